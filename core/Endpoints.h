@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// The User-Agent every request of the program sends.
+inline constexpr const char* kUserAgent = "Embarcadero URI Client/1.0";
+
+// Where the program talks to: the service (API and upload) and the three eBay sites.
+// Each URL is scheme, host and optional port, without a trailing slash.
+struct Endpoints {
+    std::string serviceUrl;
+    std::string ebayUsUrl;
+    std::string ebayMotorsUrl;
+    std::string ebayDeUrl;
+    // A CA bundle to trust instead of the system's; empty means the system's bundle.
+    std::string caFile;
+};
+
+// The production addresses, kept in this one place.
+Endpoints productionEndpoints();
+
+// The production addresses with the VEMLO_SERVICE_URL, VEMLO_EBAY_US_URL, VEMLO_EBAY_MOTORS_URL,
+// VEMLO_EBAY_DE_URL and VEMLO_CA_FILE overrides applied (each optional). Read once at start;
+// nothing here can turn certificate verification off.
+Endpoints endpointsFromEnvironment();
+
+// "host" or "host:port" of a URL such as "http://127.0.0.1:8081"; used as the default of the
+// user's eBay site, which is a bare host.
+std::string hostOfUrl(const std::string& url);

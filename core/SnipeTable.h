@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Column indexes of the snipe table.
+enum SnipeColumn : int {
+    ColItemId = 0,
+    ColTitle = 1,
+    ColGroup = 2,
+    ColHighBid = 3,
+    ColMaxBid = 4,
+    ColOffset = 5,
+    ColTimeToEnd = 6,
+    ColStatusMain = 7,
+    ColStatusMirror = 8,
+    ColComment = 9,
+};
+
+inline constexpr int kSnipeTableRows = 4096;  // rows 0..4095; row 0 holds the headings
+inline constexpr int kMaxSnipes = kSnipeTableRows - 1;
+inline constexpr int kMaxColumns = 10;
+
+// One snipe as the merge of the service's lists made it, ready to go into a table row.
+struct MergedRow {
+    std::array<std::string, 9> cells; // columns 0 to 8
+    std::uint32_t endTime = 0;
+    std::int32_t mainOffset = 0;
+    std::optional<std::int32_t> mirrorOffset; // only when the mirror lists the snipe
+    std::optional<std::string> comment;       // only when comments were asked for
+};
+
+struct MergedList {
+    std::vector<MergedRow> rows; // at most kMaxSnipes
+    std::size_t droppedCount = 0; // snipes listed past the table's capacity
+};
+
+// The table of snipes: cells of 9 or 10 columns as 8-bit (UTF-8) texts, plus the per-row side
+// arrays. The cells, row count and column count belong to the window thread; NextRow and the
+// side arrays are atomics because workers (price refresh) read them without a hand-off.
+class SnipeTable {
+public:
+    SnipeTable();
+
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return m_columnCount; }
+    // Goes from 9 to 10 once comments are used, never back.
+    void useCommentColumn();
+
+    const std::string& cell(int column, int row) const;
+    void setCell(int column, int row, std::string text);
+
+    // Rebuilds the table from a merged list: columns 0 to 8 of rows 1..NextRow-1 emptied,
+    // "Comment" kept unless rewritten, rows filled from 1, NextRow and the row count set (2 for
+    // an empty list), side arrays of rows past the list left as they were, MirrorOffsets kept
+    // where the mirror did not list the snipe.
+    void rebuild(const MergedList& list);
+
+    static const char* heading(int column);
+    // Column widths for a grid of `gridWidth` pixels: "Item Title" takes gridWidth - 712 (may be
+    // negative), "Group" becomes 250 when the grid is narrower than 300.
+    static std::array<int, kMaxColumns> columnWidths(int gridWidth, int columnCount);
+
+    std::atomic<std::int32_t> NextRow{1};
+    std::array<std::atomic<std::uint32_t>, kSnipeTableRows> EndTimes{};
+    std::array<std::atomic<std::int32_t>, kSnipeTableRows> MainOffsets{};
+    std::array<std::atomic<std::int32_t>, kSnipeTableRows> MirrorOffsets{};
+    // Comments are text; they are written and read on the window thread only.
+    std::array<std::string, kSnipeTableRows> Comments;
+
+private:
+    std::vector<std::array<std::string, kMaxColumns>> m_cells; // kSnipeTableRows rows
+    int m_rowCount = 2;
+    int m_columnCount = 9;
+};

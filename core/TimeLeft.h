@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Local clock minus the service's clock, in seconds; 0 until the service's time is known and
+// whenever the two differ by less than 2 seconds. Written by the refresh, read everywhere.
+extern std::atomic<std::int32_t> ServerTimeOffset;
+
+// The service's current time: the local clock in whole seconds since 1970 minus
+// ServerTimeOffset.
+std::int32_t ServerNow();
+
+// The offset to store for a service time read at local time `localNow`.
+std::int32_t serverTimeOffsetFor(std::int64_t localNow, std::int64_t serviceNow);
+
+// The time-left text for `secondsLeft`: "ENDED" below 0, otherwise the first of
+// "%d d, %d h, %d m, %d s", "%d h, %d m, %d s", "%d m, %d s", "%d seconds" whose leading
+// unit is not zero. Writes at most 64 bytes with the terminator into `out` and returns the
+// length written.
+std::size_t formatSecondsLeft(std::int32_t secondsLeft, char (&out)[64]);
+std::string formatSecondsLeft(std::int32_t secondsLeft);
+
+// The time-left text of an end time on the service's clock, read against ServerNow() once.
+std::string FormatTimeLeft(std::int32_t endTime);
+// The same against a given "now" on the service's clock.
+std::string FormatTimeLeftAt(std::int32_t endTime, std::int32_t serverNow);
