@@ -1,0 +1,656 @@
+#include "Unit1.h"
+
+#include "ClockPass.h"
+#include "Endpoints.h"
+#include "ErrorBox.h"
+#include "OperationRunner.h"
+#include "RefreshStatus.h"
+#include "ServiceCall.h"
+#include "ServiceCommand.h"
+#include "SettingsAnswer.h"
+#include "AnswerText.h"
+#include "SnipeTableModel.h"
+#include "TimeLeft.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "Unit7.h"
+#include "WindowHandOff.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+SharedText UserName;
+SharedText Password;
+SharedText EbaySite;
+SharedText DefaultOffsetMain{"6"};
+SharedText DefaultOffsetMirror{"6"};
+std::atomic<bool> IncludeComments{false};
+std::atomic<bool> MirrorSubscriber{false};
+
+std::atomic<std::int32_t> AddRequested{0};
+std::atomic<std::int32_t> RefreshRequested{0};
+std::atomic<std::int32_t> DeleteRequested{0};
+std::atomic<std::int32_t> PurgeRequested{0};
+std::atomic<std::int32_t> EditRequested{0};
+
+std::atomic<std::int32_t> PriceRefreshInterval{5};
+std::atomic<bool> VariableRefresh{true};
+std::atomic<std::int32_t> LastPriceRefresh{0};
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Where the original layout measured from: the window's outer frame, which on its platform was
+// 4 pixels wider and 50 pixels taller than the client area. Keeping the formulas in those terms
+// keeps the design's numbers (a 918 x 398 grid in a 934 x 487 client area).
+constexpr int kFrameExtraWidth = 4;
+constexpr int kFrameExtraHeight = 50;
+constexpr int kClientWidth = 934;
+constexpr int kClientHeight = 487;
+constexpr int kStatusBarHeight = 19;
+constexpr int kStatusPanelWidth = 300;
+constexpr int kGridTopDesign = 64;
+constexpr int kGridTopWithComments = 88;
+
+const QStringList kOffsetChoices = {"3", "6", "8", "10", "12", "15"};
+
+QStringList groupChoices() {
+    QStringList groups{"Not grouped"};
+    for (int group = 1; group <= 10; ++group)
+        groups << QStringLiteral("Group %1").arg(group);
+    return groups;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QComboBox* makeFixedList(QWidget* parent, const QStringList& items, int left, int top, int width,
+                         int height) {
+    auto* box = new QComboBox(parent);
+    box->addItems(items);
+    box->setEditable(false);
+    box->setGeometry(left, top, width, height);
+    return box;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
+                        int height) {
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(left, top, width, height);
+    return button;
+}
+
+void refillOffsets(QComboBox* box, const QStringList& items) {
+    box->clear();
+    box->addItems(items);
+}
+
+} // namespace
+
+struct TForm1::Private {
+    SnipeTable table;
+    Endpoints endpoints = endpointsFromEnvironment();
+    QWidget* client = nullptr;
+    std::unique_ptr<OperationRunner> operations;
+    ThreadComponent IdThreadComponent1;
+    ThreadComponent IdThreadComponent2;
+    ThreadComponent IdThreadComponent3;
+    ThreadComponent IdThreadComponent4;
+    ThreadComponent IdThreadComponent5;
+    bool workersStopped = false;
+
+    explicit Private(TForm1* form)
+        : IdThreadComponent1([form](ThreadComponent& c) { form->IdThreadComponent1Run(c); }),
+          IdThreadComponent2([form](ThreadComponent& c) { form->IdThreadComponent2Run(c); }),
+          IdThreadComponent3([form](ThreadComponent& c) { form->IdThreadComponent3Run(c); }),
+          IdThreadComponent4([form](ThreadComponent& c) { form->IdThreadComponent4Run(c); }),
+          IdThreadComponent5([form](ThreadComponent& c) { form->IdThreadComponent5Run(c); }) {}
+};
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), d(std::make_unique<Private>(this)) {
+    setWindowTitle(QStringLiteral("Vemlo Desktop Manager"));
+    // The user's eBay site is the classic item pages' host until the account's settings arrive.
+    EbaySite.set(hostOfUrl(d->endpoints.ebayMotorsUrl));
+    m_handOff = std::make_unique<WindowHandOff>(this);
+    d->operations = std::make_unique<OperationRunner>(*m_handOff, d->endpoints);
+    m_model = new SnipeTableModel(d->table, this);
+    buildControls();
+    buildMenus();
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    shutdownWorkers();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildControls() {
+    d->client = new QWidget(this);
+    setCentralWidget(d->client);
+    QWidget* client = d->client;
+
+    Label1 = makeLabel(client, QStringLiteral("Item Id:"), 11, 22);
+    Edit1 = new QLineEdit(client);
+    Edit1->setGeometry(56, 19, 105, 21);
+    Label2 = makeLabel(client, QStringLiteral("Max Bid:"), 167, 22);
+    Edit2 = new QLineEdit(QStringLiteral("0.00"), client);
+    Edit2->setGeometry(214, 19, 67, 21);
+    ComboBox1 = makeFixedList(client, groupChoices(), 287, 19, 105, 21);
+    ComboBox1->setCurrentIndex(0);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+    Label3 = makeLabel(client, QStringLiteral("Offset (Main):"), 408, 8);
+    ComboBox2 = makeFixedList(client, kOffsetChoices, 499, 5, 98, 21);
+    ComboBox2->setCurrentIndex(-1);
+    Label4 = makeLabel(client, QStringLiteral("Offset (Mirror):"), 408, 35);
+    ComboBox3 = makeFixedList(client, kOffsetChoices, 499, 32, 98, 21);
+    ComboBox3->setCurrentIndex(-1);
+    Button1 = makeButton(client, QStringLiteral("Add"), 611, 17, 59, 25);
+    Button8 = makeButton(client, QStringLiteral("Edit"), 676, 17, 64, 25);
+    Button6 = makeButton(client, QStringLiteral("Delete"), 746, 17, 59, 25);
+    Button4 = makeButton(client, QStringLiteral("Refresh Vemlo Status"), 811, 17, 115, 25);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    Label5 = makeLabel(client, QStringLiteral("Comment:"), 11, 64);
+    Label5->hide();
+    Edit3 = new QLineEdit(client);
+    Edit3->setGeometry(63, 59, 534, 21);
+    Edit3->hide();
+
+    StringGrid1 = new QTableView(client);
+    StringGrid1->setModel(m_model);
+    StringGrid1->setGeometry(8, kGridTopDesign, 918, 398);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setTextElideMode(Qt::ElideNone);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->horizontalHeader()->setHighlightSections(false);
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(0);
+    StringGrid1->setTabKeyNavigation(false);
+
+    StatusBar1 = new QWidget(client);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel1 = new QLabel(StatusBar1);
+    for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
+        panel->setTextFormat(Qt::PlainText);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setIndent(2);
+    }
+}
+
+void TForm1::buildMenus() {
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    UsernameandPassword1 = settings->addAction(QStringLiteral("Username and Password"));
+    Preferences1 = settings->addAction(QStringLiteral("Preferences"));
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    PurgeCompletedAuctions1 = tools->addAction(QStringLiteral("Purge Completed Auctions"));
+    UploadTool1 = tools->addAction(QStringLiteral("Upload Tool"));
+    ImporteBayWatchlist1 = tools->addAction(QStringLiteral("Import eBay Watchlist"));
+    ImportVemloWatchlist1 = tools->addAction(QStringLiteral("Import Vemlo Watchlist"));
+    About1 = menuBar()->addAction(QStringLiteral("&About"));
+
+    connect(UsernameandPassword1, &QAction::triggered, this, [] {
+        if (Form2 != nullptr) {
+            Form2->show();
+            Form2->raise();
+            Form2->activateWindow();
+        }
+    });
+    connect(Preferences1, &QAction::triggered, this, [] {
+        if (Form5 != nullptr) {
+            Form5->show();
+            Form5->raise();
+            Form5->activateWindow();
+        }
+    });
+    connect(PurgeCompletedAuctions1, &QAction::triggered, this,
+            [this] { PurgeCompletedAuctions1Click(); });
+    connect(UploadTool1, &QAction::triggered, this, [] {
+        if (Form7 != nullptr)
+            Form7->exec();
+    });
+    // The two imports arrive with the purge and import operations; until then they do nothing.
+    connect(About1, &QAction::triggered, this, [] {
+        if (Form3 != nullptr)
+            Form3->exec();
+    });
+}
+
+void TForm1::FormCreate() {
+    MResize();
+    for (auto& endTime : d->table.EndTimes)
+        endTime.store(0);
+    LastPriceRefresh.store(0);
+    d->IdThreadComponent1.start();
+    d->IdThreadComponent2.start();
+    d->IdThreadComponent3.start();
+    d->IdThreadComponent4.start();
+    d->IdThreadComponent5.start();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Run after the window has appeared, so the settings request and the keyring never hold up
+    // its first paint.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+    if (m_handOff->isClosing() || Form2 == nullptr)
+        return;
+    if (Form2->readRememberedLogin()) {
+        Button7Click();
+        Button4Click();
+    } else {
+        Form2->show();
+        Form2->raise();
+        Form2->activateWindow();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    shutdownWorkers();
+    event->accept();
+    // The other windows only hide when closed; the program ends with its main window.
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
+
+void TForm1::shutdownWorkers() {
+    if (d->workersStopped)
+        return;
+    d->IdThreadComponent1.makeInactive();
+    d->IdThreadComponent2.makeInactive();
+    d->IdThreadComponent3.makeInactive();
+    d->IdThreadComponent4.makeInactive();
+    d->IdThreadComponent5.makeInactive();
+    // Releasing the workers that wait for this thread, and aborting transfers under way, before
+    // joining: nothing joined here can be waiting for this thread.
+    m_handOff->beginClosing();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    bool allEnded = true;
+    for (ThreadComponent* component :
+         {&d->IdThreadComponent1, &d->IdThreadComponent2, &d->IdThreadComponent3,
+          &d->IdThreadComponent4, &d->IdThreadComponent5}) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        allEnded = component->join(std::max(left, std::chrono::milliseconds(0))) && allEnded;
+    }
+    d->workersStopped = allEnded;
+}
+
+bool TForm1::workersStopped() const { return d->workersStopped; }
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    MResize();
+}
+
+void TForm1::MResize() {
+    SnipeTable& table = d->table;
+    const int columnsBefore = table.columnCount();
+    if (IncludeComments.load())
+        table.useCommentColumn();
+    const QSize client = d->client != nullptr ? d->client->size() : QSize(kClientWidth, kClientHeight);
+    const int outerWidth = client.width() + kFrameExtraWidth;
+    const int outerHeight = client.height() + kFrameExtraHeight;
+    const int gridWidth = outerWidth - 20;
+    const int gridTop = StringGrid1->y();
+    StringGrid1->setGeometry(5, gridTop, std::max(gridWidth, 0),
+                             std::max(outerHeight - gridTop - 75, 0));
+
+    for (int column = 0; column < table.columnCount(); ++column)
+        table.setCell(column, 0, SnipeTable::heading(column));
+    if (columnsBefore != table.columnCount())
+        m_model->tableReplaced();
+    else
+        emit m_model->headerDataChanged(Qt::Horizontal, 0, table.columnCount() - 1);
+    const auto widths = SnipeTable::columnWidths(gridWidth, table.columnCount());
+    for (int column = 0; column < table.columnCount(); ++column)
+        StringGrid1->setColumnWidth(column, std::max(widths[column], 0));
+
+    StatusBar1->setGeometry(0, client.height() - kStatusBarHeight, client.width(),
+                            kStatusBarHeight);
+    StatusPanel0->setGeometry(0, 0, kStatusPanelWidth, kStatusBarHeight);
+    StatusPanel1->setGeometry(kStatusPanelWidth, 0, kStatusPanelWidth, kStatusBarHeight);
+}
+
+void TForm1::setStatusPanel(int panel, const QString& text) {
+    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
+}
+
+QString TForm1::statusPanel(int panel) const {
+    return (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
+}
+
+int TForm1::selectedRow() const {
+    const QModelIndex current = StringGrid1->currentIndex();
+    return current.isValid() ? current.row() + 1 : 1;
+}
+
+void TForm1::selectRow(int row) {
+    if (row >= 1 && row < d->table.rowCount())
+        StringGrid1->selectRow(row - 1);
+}
+
+SnipeTable& TForm1::snipeTable() { return d->table; }
+
+const Endpoints& TForm1::endpoints() const { return d->endpoints; }
+
+void TForm1::DisableControlsButtonClick() {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, ComboBox1, ComboBox2, ComboBox3,
+                                         Button1, Button4, Button6, Button8, Label1, Label2,
+                                         Label3, Label4, Label5})
+        control->setEnabled(false);
+}
+
+void TForm1::EnableControlsButtonClick() {
+    const bool mirror = MirrorSubscriber.load();
+    for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button4, Button6, Button8,
+                                                            Edit1, Edit2, Edit3, ComboBox1,
+                                                            ComboBox2})
+        control->setEnabled(true);
+    if (mirror)
+        ComboBox3->setEnabled(true);
+    Label1->setEnabled(true);
+    Label2->setEnabled(true);
+    Label3->setEnabled(true);
+    if (mirror)
+        Label4->setEnabled(true);
+    Label5->setEnabled(true);
+}
+
+void TForm1::ComboBox1Change() {
+    ComboBox3->setEnabled(ComboBox1->currentIndex() == 0 && MirrorSubscriber.load());
+}
+
+void TForm1::Button1Click() {
+    AddRequested.store(1);
+    DisableControlsButtonClick();
+}
+
+void TForm1::Button4Click() {
+    RefreshRequested.store(1);
+    DisableControlsButtonClick();
+}
+
+void TForm1::Button6Click() {
+    DeleteRequested.store(1);
+    DisableControlsButtonClick();
+}
+
+void TForm1::PurgeCompletedAuctions1Click() {
+    PurgeRequested.store(1);
+    DisableControlsButtonClick();
+}
+
+void TForm1::Button8Click() {
+    if (Form4 != nullptr)
+        Form4->exec();
+}
+
+// ---- Workers ----------------------------------------------------------------------------
+
+void TForm1::IdThreadComponent1Run(ThreadComponent& self) {
+    using namespace std::chrono_literals;
+    while (self.isActive()) {
+        // The interval is read before every second, so a new choice applies to a wait under way.
+        for (int waited = 0; waited < PriceRefreshInterval.load(); ++waited) {
+            if (!self.sleepFor(1000ms))
+                return;
+        }
+        if (RefreshRequested.load() == 1) {
+            if (!self.sleepFor(1000ms))
+                return;
+            continue;
+        }
+        Button2Click();
+    }
+}
+
+void TForm1::IdThreadComponent2Run(ThreadComponent& self) {
+    using namespace std::chrono_literals;
+    while (self.sleepFor(500ms)) {
+        if (AddRequested.load() != 1)
+            continue;
+        d->operations->runOnWorker([this] { Button9Click(); });
+        // The add's answer handling clears the flag; an add that never got its answer must not
+        // leave it raised, or the thread would send it again.
+        AddRequested.store(0);
+        if (!m_handOff->run([this] { EnableControlsButtonClick(); }))
+            return;
+    }
+}
+
+void TForm1::IdThreadComponent3Run(ThreadComponent& self) {
+    using namespace std::chrono_literals;
+    while (self.sleepFor(1000ms)) {
+        if (RefreshRequested.load() != 1)
+            continue;
+        d->operations->runOnWorker([this] {
+            Button3Click();
+            Button2Click();
+        });
+        RefreshRequested.store(0);
+        if (!m_handOff->run([this] { EnableControlsButtonClick(); }))
+            return;
+    }
+}
+
+void TForm1::IdThreadComponent4Run(ThreadComponent& self) {
+    using namespace std::chrono_literals;
+    // Each step: run the sequence, lower its flag, give the controls back, even after a failure.
+    auto carryOut = [this](std::atomic<std::int32_t>& flag, const std::function<void()>& steps) {
+        if (flag.load() != 1)
+            return true;
+        d->operations->runOnWorker(steps);
+        flag.store(0);
+        return m_handOff->run([this] { EnableControlsButtonClick(); });
+    };
+    while (self.sleepFor(500ms)) {
+        const bool goOn = carryOut(DeleteRequested,
+                                   [this] {
+                                       Button5Click();
+                                       Button3Click();
+                                   }) &&
+                          carryOut(PurgeRequested,
+                                   [this] {
+                                       Button10Click();
+                                       Button3Click();
+                                   }) &&
+                          carryOut(EditRequested, [this] {
+                              Button5Click();
+                              Button9Click();
+                              Button3Click();
+                          });
+        if (!goOn)
+            return;
+    }
+}
+
+void TForm1::IdThreadComponent5Run(ThreadComponent& self) {
+    using namespace std::chrono_literals;
+    while (self.sleepFor(100ms)) {
+        // One hand-off per pass: the pass reads and writes cells on the window thread only.
+        if (!m_handOff->run([this] { clockPass(); }))
+            return;
+    }
+}
+
+void TForm1::clockPass() {
+    if (const auto changed = recountTimeLeft(d->table, ServerNow()))
+        m_model->cellsChanged(ColTimeToEnd, changed->first, changed->last);
+}
+
+// ---- Operations --------------------------------------------------------------------------
+
+void TForm1::Button2Click() {
+    // Reading prices from the item pages comes with the price refresh; nothing to do yet.
+}
+
+void TForm1::Button5Click() {
+    // Deleting a snipe comes with the add and delete operations; nothing to send yet.
+}
+
+void TForm1::Button9Click() {
+    // Adding a snipe comes with the add and delete operations; nothing to send yet.
+}
+
+void TForm1::Button10Click() {
+    // Purging comes with the purge and import operations; nothing to send yet.
+}
+
+void TForm1::Button3Click() {
+    HttpTransport transport(d->operations->transportOptions());
+    RefreshSettings settings{d->endpoints.serviceUrl, Login{UserName.get(), Password.get()},
+                             IncludeComments.load()};
+    RefreshHooks hooks;
+    hooks.handOff = [this](const std::function<void()>& fn) { return m_handOff->run(fn); };
+    hooks.setStatus = [this](const std::string& text) {
+        setStatusPanel(1, QString::fromStdString(text));
+    };
+    hooks.showError = [](const std::string& text) { showErrorBox(text); };
+    hooks.applyTable = [this](const MergedList& list) { applyMergedList(list); };
+    const RefreshResult result = RefreshStatus(transport, settings, hooks);
+    switch (result.outcome) {
+    case RefreshOutcome::Done:
+        return;
+    case RefreshOutcome::Abandoned:
+        throw OperationAbandoned();
+    case RefreshOutcome::TransportFailed:
+    case RefreshOutcome::ConversionError:
+        throw OperationFailed(result.errorMessage);
+    }
+}
+
+void TForm1::applyMergedList(const MergedList& list) {
+    const int selected = selectedRow();
+    const int column = StringGrid1->currentIndex().isValid() ? StringGrid1->currentIndex().column() : 0;
+    d->table.rebuild(list);
+    m_model->tableReplaced();
+    // A rebuild replaces every row; the grid keeps its place the way a string grid would.
+    const int row = std::min(selected, d->table.rowCount() - 1);
+    StringGrid1->setCurrentIndex(m_model->index(row - 1, column));
+}
+
+void TForm1::Button7Click() {
+    DisableControlsButtonClick();
+    setStatusPanel(1, QStringLiteral("Getting user settings from Vemlo..."));
+    const std::string address = composeRequest(d->endpoints.serviceUrl, ServiceCommand::Settings,
+                                               Login{UserName.get(), Password.get()});
+    const bool completed = d->operations->runFromWindowThread([this, &address] {
+        HttpTransport transport(d->operations->transportOptions());
+        const CallResult result = sendRequest(
+            transport, address,
+            [this](const std::function<void()>& fn) { return m_handOff->run(fn); },
+            [this](const HttpResponse& response) { NetHTTPRequest1RequestCompleted(response); });
+        if (result.outcome == CallOutcome::Abandoned)
+            throw OperationAbandoned();
+        if (result.outcome == CallOutcome::TransportFailed)
+            throw OperationFailed(result.errorMessage);
+    });
+    // Without an answer the handler never ran: the failure has been shown, and the controls
+    // must not stay disabled for good.
+    if (!completed && !m_handOff->isClosing()) {
+        setStatusPanel(1, QString());
+        EnableControlsButtonClick();
+    }
+}
+
+void TForm1::NetHTTPRequest1RequestCompleted(const HttpResponse& response) {
+    setStatusPanel(1, QString());
+    const Result<std::string> text = decodeAnswerBody(response.body, response.contentType);
+    const CommandAnswerRules& rules = answerRulesFor(ServiceCommand::Settings);
+    if (!text) {
+        showErrorBox(std::string(rules.unreadableText));
+        EnableControlsButtonClick();
+        return;
+    }
+    if (!hasMarker(*text, rules.successMarker)) {
+        setStatusPanel(1, QStringLiteral("Could not fetch user country, using default."));
+        showErrorBox(QStringLiteral("Could not get user country, using default"));
+        showErrorBox(quoteAnswer("%s", *text, 4096));
+        EnableControlsButtonClick();
+        return;
+    }
+    applySettings(parseSettingsAnswer(*text));
+    setStatusPanel(1, QStringLiteral("Got user settings."));
+    if (!MirrorSubscriber.load() && Form6 != nullptr)
+        Form6->exec();
+    EnableControlsButtonClick();
+}
+
+void TForm1::applySettings(const SettingsAnswer& settings) {
+    // The site becomes the host of addresses opened in the browser: only a bare host name may.
+    if (isPlainHostName(settings.ebaySite))
+        EbaySite.set(settings.ebaySite);
+    DefaultOffsetMain.set(settings.defaultOffsetMain);
+    DefaultOffsetMirror.set(settings.defaultOffsetMirror);
+
+    IncludeComments.store(settings.includeComments);
+    if (settings.includeComments) {
+        StringGrid1->move(StringGrid1->x(), kGridTopWithComments);
+        Label5->show();
+        Edit3->show();
+        MResize();
+    }
+
+    MirrorSubscriber.store(settings.mirrorSubscriber);
+    QComboBox* dialogMain = Form4 != nullptr ? Form4->ComboBox2 : nullptr;
+    QComboBox* dialogMirror = Form4 != nullptr ? Form4->ComboBox3 : nullptr;
+    if (settings.mirrorSubscriber) {
+        for (QComboBox* box : {ComboBox3, dialogMirror, ComboBox2, dialogMain}) {
+            if (box != nullptr)
+                refillOffsets(box, kOffsetChoices);
+        }
+        ComboBox3->setEnabled(true);
+        if (dialogMirror != nullptr)
+            dialogMirror->setEnabled(true);
+        ComboBox2->setCurrentIndex(offsetChoicePosition(settings.defaultOffsetMain));
+        ComboBox3->setCurrentIndex(offsetChoicePosition(settings.defaultOffsetMirror));
+    } else {
+        for (QComboBox* box : {ComboBox3, dialogMirror}) {
+            if (box == nullptr)
+                continue;
+            refillOffsets(box, {QStringLiteral("N/A")});
+            box->setCurrentIndex(0);
+            box->setEnabled(false);
+        }
+        for (QComboBox* box : {ComboBox2, dialogMain}) {
+            if (box == nullptr)
+                continue;
+            refillOffsets(box, {QStringLiteral("6")});
+            box->setCurrentIndex(0);
+        }
+    }
+}

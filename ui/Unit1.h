@@ -1,0 +1,152 @@
+#pragma once
+
+#include "SharedText.h"
+#include "SnipeTable.h"
+#include "ThreadComponent.h"
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QWidget;
+class SnipeTableModel;
+class WindowHandOff;
+struct Endpoints;
+struct HttpResponse;
+struct SettingsAnswer;
+struct MergedList;
+
+// Values of the main window's unit that other windows and the workers share. Texts are guarded
+// (SharedText), numbers and flags are atomics: several threads read them while one writes.
+extern SharedText UserName;            // URL-encoded, as sent
+extern SharedText Password;            // URL-encoded, as sent
+extern SharedText EbaySite;            // host of the item pages opened in the browser
+extern SharedText DefaultOffsetMain;   // "6" until the settings arrive
+extern SharedText DefaultOffsetMirror; // "6" until the settings arrive
+extern std::atomic<bool> IncludeComments;
+extern std::atomic<bool> MirrorSubscriber;
+
+extern std::atomic<std::int32_t> AddRequested;
+extern std::atomic<std::int32_t> RefreshRequested;
+extern std::atomic<std::int32_t> DeleteRequested;
+extern std::atomic<std::int32_t> PurgeRequested;
+extern std::atomic<std::int32_t> EditRequested;
+
+extern std::atomic<std::int32_t> PriceRefreshInterval;
+extern std::atomic<bool> VariableRefresh;
+extern std::atomic<std::int32_t> LastPriceRefresh;
+
+// The main window: the input row, the snipe grid, the menus, the status bar and the workers
+// that carry out what the buttons ask for.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Named operations (hidden buttons in the original layout), called by other code.
+    void Button2Click();  // "Refresh Prices"
+    void Button3Click();  // "Refresh Status"
+    void Button5Click();  // "Delete Selected"
+    void Button7Click();  // "GetSettings"
+    void Button9Click();  // "Add Item"
+    void Button10Click(); // "Purge Completed"
+    void DisableControlsButtonClick();
+    void EnableControlsButtonClick();
+
+    // Front halves of the visible buttons and menu items.
+    void Button1Click(); // "Add"
+    void Button4Click(); // "Refresh Vemlo Status"
+    void Button6Click(); // "Delete"
+    void Button8Click(); // "Edit"
+    void PurgeCompletedAuctions1Click();
+    void ComboBox1Change();
+    void MResize();
+
+    // Writes a status bar panel (0: price refresh, 1: service operations), as plain text.
+    void setStatusPanel(int panel, const QString& text);
+    QString statusPanel(int panel) const;
+
+    // The top row of the grid's selection (1 when nothing is selected, as a grid always has one).
+    int selectedRow() const;
+    void selectRow(int row);
+
+    SnipeTable& snipeTable();
+    SnipeTableModel* snipeTableModel() const { return m_model; }
+    WindowHandOff& handOff() { return *m_handOff; }
+    const Endpoints& endpoints() const;
+    // Ends the workers (used by closeEvent and the destructor; safe to call twice).
+    void shutdownWorkers();
+
+    // Controls, named as the rest of the program knows them.
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QTableView* StringGrid1 = nullptr;
+    QWidget* StatusBar1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+    QAction* UsernameandPassword1 = nullptr;
+    QAction* Preferences1 = nullptr;
+    QAction* PurgeCompletedAuctions1 = nullptr;
+    QAction* UploadTool1 = nullptr;
+    QAction* ImporteBayWatchlist1 = nullptr;
+    QAction* ImportVemloWatchlist1 = nullptr;
+    QAction* About1 = nullptr;
+
+    // Worker bodies, each looping until its component is made inactive.
+    void IdThreadComponent1Run(ThreadComponent& component); // price refresh scheduler
+    void IdThreadComponent2Run(ThreadComponent& component); // add thread
+    void IdThreadComponent3Run(ThreadComponent& component); // refresh thread
+    void IdThreadComponent4Run(ThreadComponent& component); // change thread
+    void IdThreadComponent5Run(ThreadComponent& component); // time-left clock
+
+    // One pass of the time-left clock; runs on the window thread.
+    void clockPass();
+    // True once every worker has ended.
+    bool workersStopped() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void buildControls();
+    void buildMenus();
+    void NetHTTPRequest1RequestCompleted(const HttpResponse& response);
+    void applySettings(const SettingsAnswer& settings);
+    void applyMergedList(const MergedList& list);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    SnipeTableModel* m_model = nullptr;
+    std::unique_ptr<WindowHandOff> m_handOff;
+    bool m_shownOnce = false;
+};
+
+extern TForm1* Form1;

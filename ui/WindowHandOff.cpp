@@ -1,0 +1,86 @@
+#include "WindowHandOff.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <condition_variable>
+
+struct WindowHandOff::Job {
+    enum class State { Pending, Running, Finished, Abandoned };
+    std::function<void()> fn;
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Pending;
+
+    // Runs on the window thread, unless the waiting worker was released first.
+    void runIfPending() {
+        {
+            std::lock_guard lock(mutex);
+            if (state != State::Pending)
+                return;
+            state = State::Running;
+        }
+        try {
+            fn();
+        } catch (...) {
+            // The worker learns nothing more from an exception than from a finished job; the
+            // window thread must not be taken down by it.
+        }
+        std::lock_guard lock(mutex);
+        state = State::Finished;
+        changed.notify_all();
+    }
+
+    void abandonIfPending() {
+        std::lock_guard lock(mutex);
+        if (state == State::Pending) {
+            state = State::Abandoned;
+            changed.notify_all();
+        }
+    }
+};
+
+WindowHandOff::WindowHandOff(QObject* context) : m_context(context) {}
+
+WindowHandOff::~WindowHandOff() { beginClosing(); }
+
+bool WindowHandOff::onWindowThread() const {
+    return m_context != nullptr && QThread::currentThread() == m_context->thread();
+}
+
+bool WindowHandOff::run(const std::function<void()>& fn) {
+    if (onWindowThread()) {
+        fn();
+        return true;
+    }
+    auto job = std::make_shared<Job>();
+    job->fn = fn;
+    {
+        // Registering under the same lock that beginClosing() takes means a job is either
+        // refused here or released there, never left waiting.
+        std::lock_guard lock(m_mutex);
+        if (m_closing.load() || m_context == nullptr)
+            return false;
+        m_waiting.insert(job);
+    }
+    QMetaObject::invokeMethod(m_context.data(), [job] { job->runIfPending(); },
+                              Qt::QueuedConnection);
+    bool ran = false;
+    {
+        std::unique_lock lock(job->mutex);
+        job->changed.wait(lock, [&] {
+            return job->state == Job::State::Finished || job->state == Job::State::Abandoned;
+        });
+        ran = job->state == Job::State::Finished;
+    }
+    std::lock_guard lock(m_mutex);
+    m_waiting.erase(job);
+    return ran;
+}
+
+void WindowHandOff::beginClosing() {
+    std::lock_guard lock(m_mutex);
+    m_closing.store(true);
+    for (const auto& job : m_waiting)
+        job->abandonIfPending();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+// Hands work from background threads to the window thread and waits for it. Once closing has
+// begun it accepts nothing new and releases every waiting worker with "not run", so shutdown
+// never waits on a worker that itself waits for the window thread.
+class WindowHandOff {
+public:
+    // `context` lives on the window thread; queued work is delivered through its event queue.
+    explicit WindowHandOff(QObject* context);
+    ~WindowHandOff();
+    WindowHandOff(const WindowHandOff&) = delete;
+    WindowHandOff& operator=(const WindowHandOff&) = delete;
+
+    // Runs `fn` on the window thread and returns once it has run (true), or without running it
+    // once closing has begun (false). On the window thread itself it runs `fn` directly.
+    bool run(const std::function<void()>& fn);
+
+    // Refuses new work and releases waiting workers. Call on the window thread.
+    void beginClosing();
+    bool isClosing() const { return m_closing.load(); }
+    // Watched by transfers under way so they abort when the program closes.
+    const std::atomic<bool>& closingFlag() const { return m_closing; }
+
+    bool onWindowThread() const;
+
+private:
+    struct Job;
+    QPointer<QObject> m_context;
+    std::atomic<bool> m_closing{false};
+    std::mutex m_mutex;
+    std::set<std::shared_ptr<Job>> m_waiting;
+};
