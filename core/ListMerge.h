@@ -4,9 +4,11 @@
 #include "SnipeTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr std::string_view kSeparator = "|#!#|";
 inline constexpr std::size_t kMaxFieldBytes = 2047;
@@ -34,3 +36,22 @@ Result<GroupField> parseGroupField(std::string_view field);
 Result<MergedList> mergeSnipeLists(const std::optional<std::string>& mainText,
                                    const std::optional<std::string>& mirrorText,
                                    bool includeComments, std::int32_t serverNow);
+
+// The message that tells the user how many listed snipes did not fit into the table.
+std::string droppedSnipesMessage(std::size_t droppedCount);
+
+// Where each key first occurs in the mirror text (npos when it does not), one answer per key.
+using MirrorLookup = std::function<std::vector<std::size_t>(
+    const std::vector<std::string_view>& keys, std::string_view mirrorText)>;
+
+// The merge with another way of finding the mirror records; the answers must be those of a
+// plain substring search. Lets the single-pass search be checked against the literal one.
+Result<MergedList> mergeSnipeListsWith(const std::optional<std::string>& mainText,
+                                       const std::optional<std::string>& mirrorText,
+                                       bool includeComments, std::int32_t serverNow,
+                                       const MirrorLookup& lookup);
+
+// One plain substring search of the whole text per key: slow on long lists, kept as the
+// reference the single-pass search is measured and checked against.
+std::vector<std::size_t> literalFirstOccurrences(const std::vector<std::string_view>& keys,
+                                                 std::string_view text);

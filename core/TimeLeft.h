@@ -8,6 +8,9 @@
 // whenever the two differ by less than 2 seconds. Written by the refresh, read everywhere.
 extern std::atomic<std::int32_t> ServerTimeOffset;
 
+// The local clock in whole seconds since 1970.
+std::int64_t localClockSeconds();
+
 // The service's current time: the local clock in whole seconds since 1970 minus
 // ServerTimeOffset.
 std::int32_t ServerNow();

@@ -1,0 +1,95 @@
+#include "TimeLeft.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+std::atomic<std::int32_t> ServerTimeOffset{0};
+
+namespace {
+
+// Differences of clock values wrap like the 32-bit seconds the service and the table keep;
+// computing them on unsigned values and converting back keeps that wrap without overflow.
+std::int32_t wrappedDifference(std::int64_t a, std::int64_t b) {
+    const auto difference = static_cast<std::uint32_t>(static_cast<std::uint64_t>(a)) -
+                            static_cast<std::uint32_t>(static_cast<std::uint64_t>(b));
+    return static_cast<std::int32_t>(difference);
+}
+
+char* appendNumber(char* out, char* end, std::int32_t value) {
+    return std::to_chars(out, end, value).ptr;
+}
+
+char* appendText(char* out, const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+} // namespace
+
+std::int64_t localClockSeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::int32_t ServerNow() {
+    return wrappedDifference(localClockSeconds(), ServerTimeOffset.load());
+}
+
+std::int32_t serverTimeOffsetFor(std::int64_t localNow, std::int64_t serviceNow) {
+    const std::int32_t offset = wrappedDifference(localNow, serviceNow);
+    // Clocks a second apart are the same clock read at slightly different moments.
+    if (offset > -2 && offset < 2)
+        return 0;
+    return offset;
+}
+
+std::size_t formatSecondsLeft(std::int32_t secondsLeft, char (&out)[64]) {
+    char* end = out + sizeof out - 1;
+    char* p = out;
+    if (secondsLeft < 0) {
+        p = appendText(p, "ENDED");
+    } else {
+        const std::int32_t days = secondsLeft / 86400;
+        const std::int32_t hours = secondsLeft % 86400 / 3600;
+        const std::int32_t minutes = secondsLeft % 3600 / 60;
+        const std::int32_t seconds = secondsLeft % 60;
+        // The largest 32-bit count ("24855 d, 3 h, 14 m, 7 s") needs 25 bytes, far below the
+        // buffer, so the appends below cannot run past it.
+        if (days != 0) {
+            p = appendNumber(p, end, days);
+            p = appendText(p, " d, ");
+        }
+        if (days != 0 || hours != 0) {
+            p = appendNumber(p, end, hours);
+            p = appendText(p, " h, ");
+        }
+        if (days != 0 || hours != 0 || minutes != 0) {
+            p = appendNumber(p, end, minutes);
+            p = appendText(p, " m, ");
+            p = appendNumber(p, end, seconds);
+            p = appendText(p, " s");
+        } else {
+            p = appendNumber(p, end, seconds);
+            p = appendText(p, " seconds");
+        }
+    }
+    *p = '\0';
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string formatSecondsLeft(std::int32_t secondsLeft) {
+    char buffer[64];
+    const std::size_t length = formatSecondsLeft(secondsLeft, buffer);
+    return std::string(buffer, length);
+}
+
+std::string FormatTimeLeft(std::int32_t endTime) {
+    return FormatTimeLeftAt(endTime, ServerNow());
+}
+
+std::string FormatTimeLeftAt(std::int32_t endTime, std::int32_t serverNow) {
+    return formatSecondsLeft(wrappedDifference(endTime, serverNow));
+}
