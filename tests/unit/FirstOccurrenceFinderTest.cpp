@@ -1,0 +1,86 @@
+#include "FirstOccurrenceFinder.h"
+#include "ListMerge.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr std::size_t npos = FirstOccurrenceFinder::npos;
+
+std::vector<std::size_t> find(const std::vector<std::string>& keys, std::string_view text) {
+    std::vector<std::string_view> views(keys.begin(), keys.end());
+    return FirstOccurrenceFinder(views).firstOccurrences(text);
+}
+
+TEST(FirstOccurrenceFinder, GivesTheFirstOccurrenceOfEveryKey) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::string text;
+        std::vector<std::size_t> positions;
+    };
+    const Case cases[] = {
+        {{"he", "she", "his", "hers"}, "ushers", {2, 1, npos, 2}},
+        {{"a", "aa", "aaa", "aaaaa"}, "aaaa", {0, 0, 0, npos}},
+        {{"123", "1234", "234"}, "x1234|123", {1, 1, 2}},
+        {{"12", "12", "2"}, "012", {1, 1, 2}},
+        {{"", "x"}, "", {0, npos}},
+        {{""}, "abc", {0}},
+        {{"abc"}, "ab", {npos}},
+        {{"b", "ab", "cab"}, "cab", {2, 1, 0}},
+        {{"|#!#|", "#!#|1"}, "a|#!#|1", {1, 2}},
+        {{"\xff\xfe", "\xfe", "\x80"}, "a\xff\xfe\x80", {1, 2, 3}},
+        {{"555"}, "Lot of 5555 stamps", {7}},
+        {{"abcd", "bcx", "c"}, "abcx abcd", {5, 1, 2}},
+        {{}, "anything", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find(c.keys, c.text), c.positions) << c.text;
+        std::vector<std::string_view> views(c.keys.begin(), c.keys.end());
+        EXPECT_EQ(literalFirstOccurrences(views, c.text), c.positions) << c.text;
+    }
+}
+
+TEST(FirstOccurrenceFinder, AgreesWithThePlainSubstringSearchOnRandomTexts) {
+    // Small alphabets make overlaps, keys inside keys and shared suffixes common.
+    std::mt19937 random(20240611);
+    const std::string alphabets[] = {"ab", "abc", "01|#!", "a\x80\xff"};
+    for (int round = 0; round < 3000; ++round) {
+        const std::string& alphabet = alphabets[round % 4];
+        auto randomText = [&](std::size_t maxLength) {
+            std::string text(random() % (maxLength + 1), ' ');
+            for (char& c : text)
+                c = alphabet[random() % alphabet.size()];
+            return text;
+        };
+        std::vector<std::string> keys(1 + random() % 12);
+        for (std::string& key : keys)
+            key = randomText(6);
+        const std::string text = randomText(120);
+        std::vector<std::string_view> views(keys.begin(), keys.end());
+        ASSERT_EQ(FirstOccurrenceFinder(views).firstOccurrences(text),
+                  literalFirstOccurrences(views, text))
+            << "round " << round << " text " << text;
+    }
+}
+
+TEST(FirstOccurrenceFinder, OneFinderAnswersSeveralTexts) {
+    const std::vector<std::string_view> keys = {"42", "4242"};
+    const FirstOccurrenceFinder finder(keys);
+    EXPECT_EQ(finder.firstOccurrences("x4242"), (std::vector<std::size_t>{1, 1}));
+    EXPECT_EQ(finder.firstOccurrences("42"), (std::vector<std::size_t>{0, npos}));
+    EXPECT_EQ(finder.firstOccurrences(""), (std::vector<std::size_t>{npos, npos}));
+}
+
+TEST(FirstOccurrenceFinder, LongKeysAndTextsStayExact) {
+    const std::string longKey(2047, '7');
+    const std::string text = std::string(5000, '7') + "8" + longKey;
+    const std::vector<std::string_view> keys = {longKey, std::string_view(longKey).substr(1), "78",
+                                                "87"};
+    EXPECT_EQ(FirstOccurrenceFinder(keys).firstOccurrences(text),
+              (std::vector<std::size_t>{0, 0, 4999, 5000}));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "TimeLeft.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+
+struct TimeLeftCase {
+    std::int32_t secondsLeft;
+    const char* text;
+};
+
+const TimeLeftCase kTimeLeftCases[] = {
+    {kInt32Min, "ENDED"},
+    {-86400, "ENDED"},
+    {-1, "ENDED"},
+    {0, "0 seconds"},
+    {1, "1 seconds"},
+    {59, "59 seconds"},
+    {60, "1 m, 0 s"},
+    {61, "1 m, 1 s"},
+    {3599, "59 m, 59 s"},
+    {3600, "1 h, 0 m, 0 s"},
+    {3660, "1 h, 1 m, 0 s"},
+    {86399, "23 h, 59 m, 59 s"},
+    {86400, "1 d, 0 h, 0 m, 0 s"},
+    {86401, "1 d, 0 h, 0 m, 1 s"},
+    {90061, "1 d, 1 h, 1 m, 1 s"},
+    {864000, "10 d, 0 h, 0 m, 0 s"},
+    {kInt32Max, "24855 d, 3 h, 14 m, 7 s"},
+};
+
+class TimeLeftTexts : public ::testing::TestWithParam<TimeLeftCase> {};
+
+TEST_P(TimeLeftTexts, FormatsEveryRangeAgainstAFixedNow) {
+    const TimeLeftCase& c = GetParam();
+    EXPECT_EQ(formatSecondsLeft(c.secondsLeft), c.text);
+
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    const std::size_t length = formatSecondsLeft(c.secondsLeft, buffer);
+    EXPECT_EQ(length, std::strlen(c.text));
+    EXPECT_STREQ(buffer, c.text);
+
+    // The same text from an end time on the service's clock.
+    const std::int32_t now = 1'700'000'000;
+    if (c.secondsLeft >= -now && c.secondsLeft <= kInt32Max - now) {
+        EXPECT_EQ(FormatTimeLeftAt(now + c.secondsLeft, now), c.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, TimeLeftTexts, ::testing::ValuesIn(kTimeLeftCases));
+
+TEST(TimeLeft, TimeLeftWrapsLikeThirtyTwoBitSeconds) {
+    struct Case {
+        std::int32_t endTime, now;
+        const char* text;
+    };
+    const Case cases[] = {
+        // An end far in the future seen from far in the past wraps below zero.
+        {kInt32Max, -1, "ENDED"},
+        {kInt32Min, 1, "24855 d, 3 h, 14 m, 7 s"},
+        {0, 0, "0 seconds"},
+        {-5, -65, "1 m, 0 s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatTimeLeftAt(c.endTime, c.now), c.text) << c.endTime << " at " << c.now;
+}
+
+TEST(TimeLeft, OffsetBelowTwoSecondsCountsAsNone) {
+    struct Case {
+        std::int64_t localNow, serviceNow;
+        std::int32_t offset;
+    };
+    const std::int64_t t = 1'700'000'000;
+    const Case cases[] = {
+        {t, t, 0},
+        {t + 1, t, 0},
+        {t - 1, t, 0},
+        {t + 2, t, 2},
+        {t - 2, t, -2},
+        {t + 3600, t, 3600},
+        {t, 0, static_cast<std::int32_t>(t)},
+        // Values far outside 32 bits keep the wrap of 32-bit arithmetic and never overflow.
+        {(std::int64_t{1} << 32) + 7, 0, 7},
+        {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(), 0},
+        {100, std::numeric_limits<std::int64_t>::min(), 100},
+        {0, std::numeric_limits<std::int64_t>::max(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serverTimeOffsetFor(c.localNow, c.serviceNow), c.offset)
+            << c.localNow << " - " << c.serviceNow;
+}
+
+class ServerClock : public ::testing::Test {
+protected:
+    void TearDown() override { ServerTimeOffset.store(0); }
+};
+
+TEST_F(ServerClock, ServerNowIsTheLocalClockLessTheOffset) {
+    for (std::int32_t offset : {0, 100, -100, 86400}) {
+        ServerTimeOffset.store(offset);
+        const std::int64_t before = localClockSeconds();
+        const std::int32_t serverNow = ServerNow();
+        const std::int64_t after = localClockSeconds();
+        EXPECT_GE(serverNow, before - offset);
+        EXPECT_LE(serverNow, after - offset);
+    }
+}
+
+TEST_F(ServerClock, FormatTimeLeftReadsTheServiceClock) {
+    ServerTimeOffset.store(3600);
+    const std::int32_t end = static_cast<std::int32_t>(localClockSeconds()) - 3600 + 120;
+    const std::string text = FormatTimeLeft(end);
+    // The clock may tick between the two readings.
+    EXPECT_TRUE(text == "2 m, 0 s" || text == "1 m, 59 s" || text == "1 m, 58 s") << text;
+}
+
+} // namespace
