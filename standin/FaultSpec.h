@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// A fault the stand-in plays for the requests of one command.
+//  "error-page"       an HTML error page with `status`; the command is not carried out
+//  "status"           a bare `status` with an empty body; not carried out
+//  "delay"            hold the request `delayMs`, then answer normally
+//  "drop"             close the connection without answering; not carried out
+//  "truncate"         carried out, but only half of the answer is sent under a Content-Length
+//                     of the whole, then the connection is closed
+//  "unknown-charset"  carried out; the answer declares a charset nobody knows
+struct FaultSpec {
+    std::string kind;
+    int status = 500;
+    int delayMs = 0;
+    int times = -1; // how many requests it applies to; -1 = until cleared
+};

@@ -1,0 +1,36 @@
+#include "FaultTable.h"
+
+#include <algorithm>
+#include <iterator>
+
+bool FaultTable::knownKind(const std::string& kind) {
+    static const char* const kKinds[] = {"error-page", "status",   "delay",
+                                         "drop",       "truncate", "unknown-charset"};
+    return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
+}
+
+bool FaultTable::knownCommand(const std::string& command) {
+    static const char* const kCommands[] = {
+        "currenttime", "mainlist",    "mirrorlist",      "delete",          "add",
+        "settings",    "purge",       "importwatchlist", "importvemlolist", "upload",
+        "itempage",    "itempage-us", "itempage-motors", "itempage-de"};
+    return std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands);
+}
+
+void FaultTable::set(const std::string& command, const FaultSpec& fault) {
+    if (!knownKind(fault.kind) || !knownCommand(command) || fault.times == 0)
+        return;
+    m_faults[command] = fault;
+}
+
+std::optional<FaultSpec> FaultTable::take(const std::string& command) {
+    auto found = m_faults.find(command);
+    if (found == m_faults.end() && command.rfind("itempage-", 0) == 0)
+        found = m_faults.find("itempage");
+    if (found == m_faults.end())
+        return std::nullopt;
+    FaultSpec fault = found->second;
+    if (found->second.times > 0 && --found->second.times == 0)
+        m_faults.erase(found);
+    return fault;
+}

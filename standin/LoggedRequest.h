@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// One request as the stand-in received it. The query keeps its percent-encoding, and holds the
+// password of service requests: the log is test data and stays inside the tests.
+struct LoggedRequest {
+    std::string server; // "api", "ebay-us", "ebay-motors", "ebay-de"
+    std::string method; // "GET", "POST"
+    std::string path;   // "/vkt1.php"
+    std::string query;  // the raw query string exactly as received
+    std::size_t bodySize = 0;
+};
+
+// One tab-separated line (server, method, path, query, body size) without its line end;
+// control bytes in the query are written as %XX so that a line stays one line.
+std::string formatLogLine(const LoggedRequest& request);

@@ -1,0 +1,565 @@
+#include "StandinServer.h"
+
+#include "Charset.h"
+#include "ConnectionDrop.h"
+#include "FaultTable.h"
+#include "FormQuery.h"
+#include "ItemPage.h"
+#include "SnipeService.h"
+#include "TlsMaterial.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// A charset name no converter knows, for the "unknown-charset" fault.
+constexpr const char* kUnknownCharset = "x-vemlo-unknown";
+constexpr std::size_t kMaxUploadBytes = 16 * 1024 * 1024;
+
+std::string rawQuery(const httplib::Request& req) {
+    const std::size_t mark = req.target.find('?');
+    return mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+}
+
+std::size_t bodySizeOf(const httplib::Request& req) {
+    // A multipart body is parsed into its parts and not kept whole, so its size comes from
+    // the header.
+    if (!req.body.empty())
+        return req.body.size();
+    const std::string length = req.get_header_value("Content-Length");
+    return length.empty() ? 0
+                          : static_cast<std::size_t>(std::strtoull(length.c_str(), nullptr, 10));
+}
+
+std::optional<int> integerParameter(const FormQuery& query, const char* name, int fallback) {
+    std::optional<std::string> text = query.value(name);
+    if (!text)
+        return fallback;
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(*text, &used);
+        if (used == text->size())
+            return value;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::string withUnknownCharset(const std::string& contentType) {
+    return contentType.substr(0, contentType.find(';')) + "; charset=" + kUnknownCharset;
+}
+
+const char* reasonOf(int status) {
+    switch (status) {
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return status < 400 ? "OK" : "Error";
+    }
+}
+
+std::string errorPage(int status) {
+    const char* reason = reasonOf(status);
+    const std::string title = std::to_string(status) + " " + reason;
+    return "<!DOCTYPE html>\n<html><head><title>" + title + "</title></head>\n<body><h1>" + title +
+           "</h1>\n<p>The server encountered an error and could not complete your "
+           "request.</p>\n<hr><address>Apache Server</address>\n</body></html>\n";
+}
+
+// Writes to a peer that has gone away must end that connection, not the process: the server
+// library writes without MSG_NOSIGNAL, and OpenSSL writes with plain write().
+void ignoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+} // namespace
+
+struct StandinServer::Impl {
+    struct Listener {
+        std::unique_ptr<httplib::Server> server;
+        int port = 0;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    explicit Impl(StandinOptions opts) : options(std::move(opts)) {}
+
+    StandinOptions options;
+    std::optional<TlsMaterial> generated;
+    std::string certFile, keyFile, caFile;
+
+    Listener api, us, motors, de;
+    std::mutex lifecycleMutex;
+    bool running = false;
+
+    mutable std::mutex stateMutex; // the service, the faults and the log
+    SnipeService service;
+    FaultTable faults;
+    std::vector<LoggedRequest> log;
+    std::atomic<int> skew{0};
+
+    std::mutex observerMutex;
+    std::function<void(const LoggedRequest&)> observer;
+
+    std::mutex holdMutex;
+    std::condition_variable holdWake;
+    bool stopping = false;
+
+    std::int64_t now() const { return static_cast<std::int64_t>(std::time(nullptr)) + skew; }
+
+    Status prepareTls();
+    void configure(httplib::Server& server);
+    void addApiRoutes(httplib::Server& server);
+    void addPageRoute(httplib::Server& server, const char* path, EbaySite site, const char* logName,
+                      const char* faultName);
+    void addFallbackRoutes(httplib::Server& server, const char* logName);
+    void stopListeners();
+
+    void record(const char* server, const httplib::Request& req);
+    std::optional<FaultSpec> takeFault(const std::string& command);
+    bool playFaultBefore(const FaultSpec& fault, const httplib::Request& req,
+                         httplib::Response& res);
+    void send(httplib::Response& res, std::string body, std::string contentType,
+              const std::optional<FaultSpec>& fault, int status = 200);
+    void answerAdmin(const httplib::Request& req, httplib::Response& res);
+};
+
+StandinServer::StandinServer(StandinOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+StandinServer::~StandinServer() {
+    stop();
+}
+
+Status StandinServer::Impl::prepareTls() {
+    if (!options.certFile.empty() || !options.keyFile.empty()) {
+        if (options.certFile.empty() || options.keyFile.empty())
+            return Error{"A certificate file needs its key file, and a key its certificate"};
+        certFile = options.certFile;
+        keyFile = options.keyFile;
+        // A self-signed certificate is its own CA.
+        caFile = options.caFile.empty() ? options.certFile : options.caFile;
+        for (const std::string* file : {&certFile, &keyFile, &caFile})
+            if (!std::ifstream(*file))
+                return Error{"Cannot read " + *file};
+        return Done{};
+    }
+    if (!generated) {
+        Result<TlsMaterial> material = TlsMaterial::generate();
+        if (!material)
+            return material.error();
+        generated.emplace(std::move(material).value());
+    }
+    certFile = generated->certFile();
+    keyFile = generated->keyFile();
+    caFile = generated->caFile();
+    return Done{};
+}
+
+void StandinServer::Impl::configure(httplib::Server& server) {
+    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // Short idle and read limits keep stop() quick even with idle keep-alive connections.
+    server.set_keep_alive_timeout(1);
+    server.set_read_timeout(3, 0);
+    server.set_payload_max_length(kMaxUploadBytes);
+}
+
+void StandinServer::Impl::record(const char* server, const httplib::Request& req) {
+    LoggedRequest entry{server, req.method, req.path, rawQuery(req), bodySizeOf(req)};
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        log.push_back(entry);
+    }
+    std::lock_guard<std::mutex> lock(observerMutex);
+    if (observer)
+        observer(entry);
+}
+
+std::optional<FaultSpec> StandinServer::Impl::takeFault(const std::string& command) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return faults.take(command);
+}
+
+bool StandinServer::Impl::playFaultBefore(const FaultSpec& fault, const httplib::Request& req,
+                                          httplib::Response& res) {
+    if (fault.kind == "delay") {
+        std::unique_lock<std::mutex> lock(holdMutex);
+        holdWake.wait_for(lock, std::chrono::milliseconds(std::max(0, fault.delayMs)),
+                          [this] { return stopping; });
+        return false;
+    }
+    if (fault.kind == "error-page") {
+        res.status = fault.status;
+        res.set_content(errorPage(fault.status), "text/html; charset=iso-8859-1");
+        return true;
+    }
+    if (fault.kind == "status") {
+        res.status = fault.status;
+        return true;
+    }
+    if (fault.kind == "drop") {
+        dropConnection(req.local_port, req.remote_port);
+        res.status = 500;
+        return true;
+    }
+    return false; // "truncate" and "unknown-charset" change how the answer is sent
+}
+
+void StandinServer::Impl::send(httplib::Response& res, std::string body, std::string contentType,
+                               const std::optional<FaultSpec>& fault, int status) {
+    res.status = status;
+    if (fault && fault->kind == "unknown-charset")
+        contentType = withUnknownCharset(contentType);
+    if (fault && fault->kind == "truncate") {
+        // Half of the answer under the Content-Length of all of it, then the connection
+        // closes: the client sees a transfer that breaks off.
+        const std::size_t sent = body.size() / 2;
+        const std::size_t declared = std::max(body.size(), sent + 1);
+        auto shared = std::make_shared<std::string>(std::move(body));
+        res.set_content_provider(
+            declared, contentType,
+            [shared, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset >= sent)
+                    return false;
+                return sink.write(shared->data() + offset, sent - offset);
+            });
+        return;
+    }
+    res.set_content(body, contentType);
+}
+
+void StandinServer::Impl::addApiRoutes(httplib::Server& server) {
+    server.Get("/vkt1.php", [this](const httplib::Request& req, httplib::Response& res) {
+        record("api", req);
+        const FormQuery query(rawQuery(req));
+        const std::string command = SnipeService::commandOf(query);
+        std::optional<FaultSpec> fault = takeFault(command);
+        if (fault && playFaultBefore(*fault, req, res))
+            return;
+        ServiceAnswer answer;
+        {
+            std::lock_guard<std::mutex> lock(stateMutex);
+            answer = service.answer(command, query, now());
+        }
+        send(res, charset::fromUtf8(answer.text, answer.charset),
+             "text/plain; charset=" + answer.charset, fault);
+    });
+    server.Post("/uploadforprocessing.php",
+                [this](const httplib::Request& req, httplib::Response& res) {
+                    record("api", req);
+                    std::optional<FaultSpec> fault = takeFault("upload");
+                    if (fault && playFaultBefore(*fault, req, res))
+                        return;
+                    ServiceAnswer answer;
+                    if (!req.is_multipart_form_data()) {
+                        answer.text = "STATUS ERROR: expected a multipart form";
+                    } else {
+                        UploadForm form;
+                        if (req.has_file("file"))
+                            form.file = req.get_file_value("file").content;
+                        form.username = req.get_file_value("username").content;
+                        form.password = req.get_file_value("password").content;
+                        form.interfaceName = req.get_file_value("interface").content;
+                        std::lock_guard<std::mutex> lock(stateMutex);
+                        answer = service.upload(form, now());
+                    }
+                    send(res, charset::fromUtf8(answer.text, answer.charset),
+                         "text/plain; charset=" + answer.charset, fault);
+                });
+    server.Get(R"(/__standin/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        answerAdmin(req, res);
+    });
+    server.Post("/__standin/scenario", [this](const httplib::Request& req, httplib::Response& res) {
+        Status loaded = [&] {
+            std::lock_guard<std::mutex> lock(stateMutex);
+            return service.load(req.body, now());
+        }();
+        res.status = loaded ? 200 : 400;
+        res.set_content(loaded ? "OK scenario loaded\n" : loaded.error().message + "\n",
+                        "text/plain; charset=UTF-8");
+    });
+}
+
+// Requests of other processes (scripts, the demo) that steer the stand-in. They are not part
+// of the service's traffic, so they are not logged.
+void StandinServer::Impl::answerAdmin(const httplib::Request& req, httplib::Response& res) {
+    const FormQuery query(rawQuery(req));
+    std::string answer;
+    int status = 200;
+    if (req.path == "/__standin/fault") {
+        FaultSpec fault;
+        const std::string command = query.valueOr("command", "");
+        fault.kind = query.valueOr("kind", "");
+        std::optional<int> code = integerParameter(query, "status", 500);
+        std::optional<int> delay = integerParameter(query, "delayMs", 0);
+        std::optional<int> times = integerParameter(query, "times", -1);
+        if (!FaultTable::knownCommand(command)) {
+            status = 400;
+            answer = "ERROR unknown command: " + command;
+        } else if (!FaultTable::knownKind(fault.kind)) {
+            status = 400;
+            answer = "ERROR unknown fault kind: " + fault.kind;
+        } else if (!code || *code < 100 || *code > 599 || !delay || *delay < 0 || !times ||
+                   *times == 0) {
+            status = 400;
+            answer = "ERROR status must be 100-599, delayMs 0 or more, times -1 or more than 0";
+        } else {
+            fault.status = *code;
+            fault.delayMs = *delay;
+            fault.times = *times;
+            std::lock_guard<std::mutex> lock(stateMutex);
+            faults.set(command, fault);
+            answer = "OK fault set";
+        }
+    } else if (req.path == "/__standin/clear-faults") {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        faults.clear();
+        answer = "OK faults cleared";
+    } else if (req.path == "/__standin/log") {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        for (const LoggedRequest& entry : log)
+            answer += formatLogLine(entry) + "\n";
+    } else if (req.path == "/__standin/clear-log") {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        log.clear();
+        answer = "OK log cleared";
+    } else if (req.path == "/__standin/skew") {
+        std::optional<int> seconds = integerParameter(query, "seconds", 0);
+        if (!seconds) {
+            status = 400;
+            answer = "ERROR seconds must be a whole number";
+        } else {
+            skew = *seconds;
+            answer = "OK skew " + std::to_string(*seconds);
+        }
+    } else if (req.path == "/__standin/now") {
+        answer = std::to_string(now());
+    } else {
+        status = 404;
+        answer = "ERROR unknown admin request";
+    }
+    if (!answer.empty() && answer.back() != '\n')
+        answer += '\n';
+    res.status = status;
+    res.set_content(answer, "text/plain; charset=UTF-8");
+}
+
+void StandinServer::Impl::addPageRoute(httplib::Server& server, const char* path, EbaySite site,
+                                       const char* logName, const char* faultName) {
+    server.Get(path, [this, site, logName, faultName](const httplib::Request& req,
+                                                      httplib::Response& res) {
+        record(logName, req);
+        std::optional<FaultSpec> fault = takeFault(faultName);
+        if (fault && playFaultBefore(*fault, req, res))
+            return;
+        const FormQuery query(rawQuery(req));
+        if (!query.has("ViewItem")) {
+            send(res, "<html><body><h1>Bad request</h1></body></html>\n",
+                 "text/html; charset=utf-8", fault, 400);
+            return;
+        }
+        const std::string id = query.valueOr("item", "");
+        std::optional<StandinItem> item;
+        std::int64_t at = 0;
+        {
+            std::lock_guard<std::mutex> lock(stateMutex);
+            item = service.item(id);
+            at = now();
+        }
+        ItemPage page = renderItemPage(site, item, id, at);
+        send(res, std::move(page.html), "text/html; charset=utf-8", fault, page.status);
+    });
+}
+
+void StandinServer::Impl::addFallbackRoutes(httplib::Server& server, const char* logName) {
+    auto notFound = [this, logName](const httplib::Request& req, httplib::Response& res) {
+        record(logName, req);
+        res.status = 404;
+        res.set_content("<html><body><h1>Not Found</h1></body></html>\n",
+                        "text/html; charset=utf-8");
+    };
+    server.Get(".*", notFound);
+    server.Post(".*", notFound);
+}
+
+void StandinServer::Impl::stopListeners() {
+    {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        stopping = true;
+    }
+    holdWake.notify_all();
+    for (Listener* listener : {&api, &us, &motors, &de}) {
+        if (listener->thread.joinable()) {
+            // The library ignores stop() until its loop runs; without this wait the join below
+            // could wait forever.
+            while (!listener->server->is_running() && !listener->finished)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            listener->server->stop();
+            listener->thread.join();
+        }
+        listener->server.reset();
+        listener->finished = false;
+    }
+}
+
+Status StandinServer::start() {
+    Impl& impl = *m_impl;
+    std::lock_guard<std::mutex> lifecycle(impl.lifecycleMutex);
+    if (impl.running)
+        return Error{"The stand-in is already running"};
+    ignoreBrokenPipes();
+    {
+        std::lock_guard<std::mutex> lock(impl.holdMutex);
+        impl.stopping = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(impl.stateMutex);
+        Status loaded = impl.service.load(impl.options.scenarioJson, impl.now());
+        if (!loaded)
+            return loaded;
+    }
+    if (Status tls = impl.prepareTls(); !tls)
+        return tls;
+
+    auto api = std::make_unique<httplib::SSLServer>(impl.certFile.c_str(), impl.keyFile.c_str());
+    if (!api->is_valid())
+        return Error{"The certificate " + impl.certFile + " or its key " + impl.keyFile +
+                     " cannot be used"};
+    impl.api.server = std::move(api);
+    impl.us.server = std::make_unique<httplib::Server>();
+    impl.motors.server = std::make_unique<httplib::Server>();
+    impl.de.server = std::make_unique<httplib::Server>();
+
+    impl.addApiRoutes(*impl.api.server);
+    impl.addPageRoute(*impl.us.server, "/itm/ws/eBayISAPI.dll", EbaySite::Us, "ebay-us",
+                      "itempage-us");
+    impl.addPageRoute(*impl.motors.server, "/ebaymotors/ws/eBayISAPI.dll", EbaySite::Motors,
+                      "ebay-motors", "itempage-motors");
+    impl.addPageRoute(*impl.de.server, "/itm/ws/eBayISAPI.dll", EbaySite::De, "ebay-de",
+                      "itempage-de");
+    impl.addFallbackRoutes(*impl.api.server, "api");
+    impl.addFallbackRoutes(*impl.us.server, "ebay-us");
+    impl.addFallbackRoutes(*impl.motors.server, "ebay-motors");
+    impl.addFallbackRoutes(*impl.de.server, "ebay-de");
+
+    bool allBound = true;
+    for (Impl::Listener* listener : {&impl.api, &impl.us, &impl.motors, &impl.de}) {
+        impl.configure(*listener->server);
+        listener->port = listener->server->bind_to_any_port("127.0.0.1");
+        if (listener->port <= 0) {
+            allBound = false;
+            continue;
+        }
+        listener->finished = false;
+        listener->thread = std::thread([listener] {
+            listener->server->listen_after_bind();
+            listener->finished = true;
+        });
+    }
+    if (!allBound) {
+        impl.stopListeners();
+        return Error{"Could not listen on 127.0.0.1"};
+    }
+    for (Impl::Listener* listener : {&impl.api, &impl.us, &impl.motors, &impl.de}) {
+        while (!listener->server->is_running() && !listener->finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (listener->finished) {
+            impl.stopListeners();
+            return Error{"A listener of the stand-in ended at once"};
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(impl.stateMutex);
+        impl.service.setDefaultEbaySite("127.0.0.1:" + std::to_string(impl.motors.port));
+    }
+    impl.running = true;
+    return Done{};
+}
+
+void StandinServer::stop() {
+    std::lock_guard<std::mutex> lifecycle(m_impl->lifecycleMutex);
+    m_impl->stopListeners();
+    m_impl->running = false;
+}
+
+std::string StandinServer::serviceUrl() const {
+    return "https://127.0.0.1:" + std::to_string(m_impl->api.port);
+}
+std::string StandinServer::ebayUsUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_impl->us.port);
+}
+std::string StandinServer::ebayMotorsUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_impl->motors.port);
+}
+std::string StandinServer::ebayDeUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_impl->de.port);
+}
+std::string StandinServer::caFile() const {
+    return m_impl->caFile;
+}
+
+std::vector<LoggedRequest> StandinServer::requestLog() const {
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    return m_impl->log;
+}
+
+void StandinServer::clearLog() {
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    m_impl->log.clear();
+}
+
+void StandinServer::setRequestObserver(std::function<void(const LoggedRequest&)> observer) {
+    std::lock_guard<std::mutex> lock(m_impl->observerMutex);
+    m_impl->observer = std::move(observer);
+}
+
+void StandinServer::setFault(const std::string& command, FaultSpec fault) {
+    if (fault.status < 100 || fault.status > 599)
+        fault.status = 500;
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    m_impl->faults.set(command, fault);
+}
+
+void StandinServer::clearFaults() {
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    m_impl->faults.clear();
+}
+
+void StandinServer::setClockSkew(int seconds) {
+    m_impl->skew = seconds;
+}
+
+std::int64_t StandinServer::serviceNow() const {
+    return m_impl->now();
+}
+
+Status StandinServer::loadScenario(const std::string& json) {
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    Status loaded = m_impl->service.load(json, m_impl->now());
+    if (loaded)
+        m_impl->options.scenarioJson = json; // a later start() keeps this world
+    return loaded;
+}

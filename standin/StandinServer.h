@@ -1,0 +1,56 @@
+#pragma once
+
+#include "FaultSpec.h"
+#include "LoggedRequest.h"
+#include "Result.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct StandinOptions {
+    std::string scenarioJson;              // scenario text (JSON, see Scenario.h); empty: none
+    std::string certFile, keyFile, caFile; // optional: given files instead of a generated CA
+};
+
+// The local stand-in for the sniping service and for eBay's item pages: the HTTPS API
+// (GET /vkt1.php, POST /uploadforprocessing.php, and the /__standin/ admin requests) and
+// three plain-HTTP eBay sites, each on its own loopback port.
+class StandinServer {
+public:
+    explicit StandinServer(StandinOptions options = {});
+    ~StandinServer(); // stops and joins
+    StandinServer(const StandinServer&) = delete;
+    StandinServer& operator=(const StandinServer&) = delete;
+
+    // Loads the scenario, prepares the certificates and binds 127.0.0.1 on free ports.
+    Status start();
+    // Idempotent; wakes requests held by a delay fault so it never hangs.
+    void stop();
+
+    std::string serviceUrl() const; // "https://127.0.0.1:PORT" (API and upload)
+    std::string ebayUsUrl() const;  // "http://127.0.0.1:PORT"
+    std::string ebayMotorsUrl() const;
+    std::string ebayDeUrl() const;
+    std::string caFile() const; // PEM of the CA that signed the API certificate
+
+    std::vector<LoggedRequest> requestLog() const;
+    void clearLog();
+    // Called for every logged request, on the server thread that received it.
+    void setRequestObserver(std::function<void(const LoggedRequest&)> observer);
+
+    // command: "currenttime", "mainlist", "mirrorlist", "delete", "add", "settings", "purge",
+    // "importwatchlist", "importvemlolist", "upload", "itempage" (or "itempage-us",
+    // "itempage-motors", "itempage-de" for one site)
+    void setFault(const std::string& command, FaultSpec fault);
+    void clearFaults();
+    void setClockSkew(int seconds); // the service clock = system clock + skew
+    std::int64_t serviceNow() const;
+    Status loadScenario(const std::string& json); // replaces the whole state
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
