@@ -1,1 +1,123 @@
-int main() { return 0; }
+// vemlo-inspect: the program's own text handling on the command line, for support and tests.
+
+#include "EscapedText.h"
+#include "ExitCodes.h"
+#include "MergeCommand.h"
+#include "RefreshCommand.h"
+#include "TimeLeft.h"
+#include "UrlCoding.h"
+
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    R"(usage:
+  vemlo-inspect time-left SECONDS
+      the "Time To End" text for SECONDS left
+  vemlo-inspect urlencode TEXT
+  vemlo-inspect urldecode TEXT
+      the login's URL coding of TEXT
+  vemlo-inspect merge --main FILE [--mirror FILE] [--comments] [--now EPOCH]
+      merges saved main and mirror list answers (read as UTF-8) into an empty table
+      and prints it; --now fixes the service's clock at EPOCH for "Time To End"
+  vemlo-inspect refresh
+      runs "Refresh Status" against the service (VEMLO_SERVICE_URL, VEMLO_CA_FILE)
+      with the login in VEMLO_USER and VEMLO_PASSWORD, and prints the table
+
+Output is tab-separated; in every printed text tab, line end, carriage return and
+backslash are written as \t, \n, \r and \\. A table has one line per row: the row
+number, the cells, EndTimes, MainOffsets, MirrorOffsets and Comments; then
+"NextRow=N RowCount=M". Messages the program would show go to stderr.
+
+exit status: 0 done (also when messages were shown), 1 usage or file error,
+2 a snipe group that is not a number, 3 the service could not be reached.
+)";
+
+int usageError(const std::string& problem) {
+    std::cerr << "vemlo-inspect: " << problem << "\n\n" << kUsage;
+    return kExitUsageOrFile;
+}
+
+template <class Number> std::optional<Number> wholeNumber(std::string_view text) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+int timeLeft(const std::vector<std::string_view>& args) {
+    if (args.size() != 1)
+        return usageError("time-left takes one number of seconds");
+    const std::optional<std::int32_t> seconds = wholeNumber<std::int32_t>(args[0]);
+    if (!seconds)
+        return usageError("not a 32-bit number of seconds: " + std::string(args[0]));
+    std::cout << formatSecondsLeft(*seconds) << '\n';
+    return kExitOk;
+}
+
+int urlCoding(const std::vector<std::string_view>& args, bool encode) {
+    if (args.size() != 1)
+        return usageError("urlencode and urldecode take one text");
+    std::cout << escapedText(encode ? UrlEncode(args[0]) : UrlDecode(args[0])) << '\n';
+    return kExitOk;
+}
+
+int merge(const std::vector<std::string_view>& args) {
+    MergeCommandOptions options;
+    bool haveMain = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--main" && hasValue) {
+            options.mainFile = args[++i];
+            haveMain = true;
+        } else if (arg == "--mirror" && hasValue) {
+            options.mirrorFile = std::string(args[++i]);
+        } else if (arg == "--comments") {
+            options.includeComments = true;
+        } else if (arg == "--now" && hasValue) {
+            options.now = wholeNumber<std::int32_t>(args[++i]);
+            if (!options.now)
+                return usageError("--now takes seconds since 1970 as a 32-bit number");
+        } else {
+            return usageError("unexpected argument to merge: " + std::string(arg));
+        }
+    }
+    if (!haveMain)
+        return usageError("merge needs --main FILE");
+    return runMergeCommand(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usageError("no command given");
+    const std::string_view command = argv[1];
+    const std::vector<std::string_view> args(argv + 2, argv + argc);
+    if (command == "time-left")
+        return timeLeft(args);
+    if (command == "urlencode" || command == "urldecode")
+        return urlCoding(args, command == "urlencode");
+    if (command == "merge")
+        return merge(args);
+    if (command == "refresh") {
+        if (!args.empty())
+            return usageError("refresh takes no arguments; the login comes from the environment");
+        return runRefreshCommand();
+    }
+    if (command == "--help" || command == "help") {
+        std::cout << kUsage;
+        return kExitOk;
+    }
+    return usageError("unknown command: " + std::string(command));
+}

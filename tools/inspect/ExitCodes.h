@@ -1,0 +1,7 @@
+#pragma once
+
+// What vemlo-inspect's exit status means; the usage text repeats it.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsageOrFile = 1;
+inline constexpr int kExitConversionError = 2;
+inline constexpr int kExitTransportFailed = 3;
