@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SecretStore.h"
+
+// The store where none can be had: it keeps nothing and says so, so the login is simply not
+// remembered.
+class NullSecretStore : public SecretStore {
+public:
+    SecretResult readPassword() override;
+    SecretResult writePassword(const std::string& encodedPassword) override;
+    SecretResult deletePassword() override;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// What became of one request to the secret store.
+enum class SecretOutcome {
+    Ok,          // read: found; write: kept; delete: removed
+    Missing,     // there is no password under the key
+    Unavailable, // no store, the store refused, or it did not answer in time
+};
+
+struct SecretResult {
+    SecretOutcome outcome = SecretOutcome::Unavailable;
+    std::string value;  // the password read; empty otherwise
+    std::string detail; // why it was unavailable, for the user; never holds the password
+};
+
+// The one protected value the program keeps between runs: the remembered password, in the
+// URL-encoded form in which it is sent. Each call returns when the store has answered or its
+// time limit is over; none falls back to keeping the password anywhere less safe.
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    virtual SecretResult readPassword() = 0;
+    virtual SecretResult writePassword(const std::string& encodedPassword) = 0;
+    virtual SecretResult deletePassword() = 0;
+};
+
+// The platform's store for this user.
+std::unique_ptr<SecretStore> makeDefaultSecretStore();

@@ -1,0 +1,173 @@
+#include "Unit2.h"
+
+#include "Credentials.h"
+#include "DesignLayout.h"
+#include "ErrorBox.h"
+#include "SecretStore.h"
+#include "Unit1.h"
+#include "UrlCoding.h"
+#include "Utf8Text.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+// The fields show at most this much of a remembered value.
+constexpr std::size_t kMaxShownBytes = 127;
+
+QString shownForm(const std::string& encoded) {
+    const std::string decoded = UrlDecode(encoded);
+    const std::string_view shown = cutUtf8(decoded, kMaxShownBytes);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+std::string typedValue(const QLineEdit* edit) {
+    return UrlEncode(limitTypedValue(edit->text().toStdString()));
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent), m_secretStore(makeDefaultSecretStore()) {
+    setWindowTitle(QStringLiteral("Credentials"));
+    setClientSize(this, 249, 153);
+
+    Label1 = addLabel(this, QStringLiteral("Vemlo Username:"), 8, 27);
+    Edit1 = new QLineEdit(this);
+    Edit1->setGeometry(117, 24, 121, 21);
+    Label2 = addLabel(this, QStringLiteral("Vemlo Password:"), 8, 62);
+    Edit2 = new QLineEdit(this);
+    Edit2->setGeometry(117, 59, 121, 21);
+    Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    CheckBox1 = new QCheckBox(QStringLiteral("Remember my login"), this);
+    CheckBox1->setGeometry(72, 86, 153, 17);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setGeometry(86, 109, 75, 25);
+    Button1->setDefault(true);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::setCredentialsPath(std::string path) {
+    m_credentialsPath = std::move(path);
+}
+
+void TForm2::setSecretStore(std::unique_ptr<SecretStore> store) {
+    m_secretStore = std::move(store);
+}
+
+void TForm2::setConfirmFollowUp(std::function<void()> followUp) {
+    m_followUp = std::move(followUp);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm2::FormShow() {
+    if (canOpenCredentialsFile(m_credentialsPath))
+        CheckBox1->setChecked(true);
+}
+
+void TForm2::Button1Click() {
+    hide();
+    const std::string password = typedValue(Edit2);
+    const std::string userName = typedValue(Edit1);
+    Password.set(password);
+    UserName.set(userName);
+
+    if (CheckBox1->isChecked())
+        rememberLogin(userName, password);
+    else
+        forgetLogin();
+
+    if (m_followUp) {
+        m_followUp();
+    } else if (Form1 != nullptr) {
+        Form1->Button7Click();
+        Form1->Button4Click();
+    }
+}
+
+void TForm2::rememberLogin(const std::string& userName, const std::string& password) {
+    if (userName.size() > kMaxCredentialsWordBytes) {
+        forgetLogin();
+        tellNotRemembered("The user name is too long to be remembered.");
+        return;
+    }
+    // The password goes to the secret store first: a file naming a user whose password was
+    // never kept would only lead to a login that fails at the next start.
+    const SecretResult stored = m_secretStore->writePassword(password);
+    if (stored.outcome != SecretOutcome::Ok) {
+        // An older file would log in with a stale password next time; without it the next
+        // start asks again.
+        deleteCredentialsFile(m_credentialsPath);
+        tellNotRemembered(stored.detail.empty()
+                              ? "The system's secret store did not keep the password."
+                              : "The system's secret store did not keep the password: " +
+                                    stored.detail);
+        return;
+    }
+    const Status written = writeCredentialsFile(m_credentialsPath, userName);
+    if (!written) {
+        deleteCredentialsFile(m_credentialsPath);
+        m_secretStore->deletePassword();
+        tellNotRemembered(written.error().message);
+    }
+}
+
+void TForm2::forgetLogin() {
+    const Status deleted = deleteCredentialsFile(m_credentialsPath);
+    m_secretStore->deletePassword();
+    if (!deleted)
+        showErrorBox("Your remembered login could not be forgotten. " + deleted.error().message);
+}
+
+void TForm2::tellNotRemembered(const std::string& reason) {
+    // Once a run is enough: the login works for this run either way.
+    if (m_toldNotRemembered)
+        return;
+    m_toldNotRemembered = true;
+    showErrorBox("Your login could not be remembered. " + reason +
+                 "\nYou will be asked for it again at the next start.");
+}
+
+bool TForm2::readRememberedLogin() {
+    const std::optional<RememberedLogin> login = readCredentialsFile(m_credentialsPath);
+    if (!login)
+        return false;
+
+    std::string password;
+    if (login->password) {
+        // An older file keeps the password on disk: move it into the secret store, and rewrite
+        // the file without it only once the store holds it, so it is never lost.
+        password = *login->password;
+        if (m_secretStore->writePassword(password).outcome == SecretOutcome::Ok)
+            writeCredentialsFile(m_credentialsPath, login->userName);
+    } else {
+        const SecretResult read = m_secretStore->readPassword();
+        if (read.outcome != SecretOutcome::Ok || !isUrlEncodedText(read.value)) {
+            Edit1->setText(shownForm(login->userName));
+            return false;
+        }
+        password = read.value;
+    }
+
+    UserName.set(login->userName);
+    Password.set(password);
+    showLogin(login->userName, password);
+    return true;
+}
+
+void TForm2::showLogin(const std::string& userName, const std::string& password) {
+    Edit1->setText(shownForm(userName));
+    Edit2->setText(shownForm(password));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SecretStore;
+
+// The credentials dialog: asks for the login, and remembers it between runs when asked to (the
+// user name in the credentials file, the password in the platform's secret store).
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // Checks "Remember my login" when the credentials file can be opened.
+    void FormShow();
+    // Takes the login from the dialog, remembers or forgets it, then fetches the settings and
+    // asks for a refresh.
+    void Button1Click();
+
+    // For the main window's start: reads the remembered login into UserName and Password and
+    // shows it in the fields. False when there is none; a file whose password is not (or no
+    // longer) in the secret store counts as none, so the dialog asks for it, with the user
+    // name already filled in.
+    bool readRememberedLogin();
+
+    // Where the login is remembered; the defaults are "vemlo.ini" in the working folder and the
+    // platform's secret store.
+    void setCredentialsPath(std::string path);
+    void setSecretStore(std::unique_ptr<SecretStore> store);
+    // What "OK" does once the login is taken; by default the main window's settings fetch and
+    // refresh.
+    void setConfirmFollowUp(std::function<void()> followUp);
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rememberLogin(const std::string& userName, const std::string& password);
+    void forgetLogin();
+    void tellNotRemembered(const std::string& reason);
+    void showLogin(const std::string& userName, const std::string& password);
+
+    std::string m_credentialsPath = "vemlo.ini";
+    std::unique_ptr<SecretStore> m_secretStore;
+    std::function<void()> m_followUp;
+    bool m_toldNotRemembered = false;
+};
+
+extern TForm2* Form2;
