@@ -7,5 +7,4 @@ inline constexpr const char* kSupportAddress = "support@vemlo.example";
 inline constexpr const char* kSupportMailSubject = "Vemlo Desktop Manager question";
 inline constexpr const char* kPaymentAccount = "payments@vemlo.example";
 inline constexpr const char* kPaymentHost = "www.paypal.com";
-inline constexpr const char* kCopyrightNotice =
-    "Copyright \u00A9 2009-2024 Vemlo. All rights reserved.";
+inline constexpr const char* kCopyrightNotice = "Copyright \u00A9 2009-2024 Vemlo";

@@ -1,0 +1,96 @@
+#include "LogoFiles.h"
+#include "OpenUrl.h"
+#include "Unit3.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AboutWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setUrlOpener([this](const QUrl& url) {
+            m_opened.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override { setUrlOpener({}); }
+
+    TempFolder m_folder;
+    std::vector<QUrl> m_opened;
+};
+
+} // namespace
+
+TEST_F(AboutWindow, ShowsNameVersionAndSupportAtTheirPlaces) {
+    TForm3 about(nullptr, m_folder.qpath("vemlo_logo.tif"));
+    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_EQ(about.size(), QSize(306, 211));
+    EXPECT_EQ(about.font().pixelSize(), 11);
+    struct Placed {
+        QLabel* label;
+        QPoint place;
+        QString text;
+    };
+    const std::vector<Placed> labels = {
+        {about.Label3, {96, 85}, "Vemlo Desktop Manager"},
+        {about.Label2, {121, 104}, "Version 2.1.0"},
+        {about.Label1, {72, 123}, about.Label1->text()},
+        {about.Label4, {114, 142}, "support@vemlo.example"},
+    };
+    for (const Placed& p : labels) {
+        EXPECT_EQ(p.label->pos(), p.place) << p.text.toStdString();
+        EXPECT_EQ(p.label->text(), p.text);
+    }
+    EXPECT_FALSE(about.Label1->text().isEmpty());
+    EXPECT_TRUE(about.Label4->font().underline());
+    EXPECT_EQ(about.Image1->geometry(), QRect(72, 8, 161, 57));
+    EXPECT_EQ(about.Button1->geometry(), QRect(121, 169, 75, 25));
+    EXPECT_EQ(about.Button1->text(), "Close");
+}
+
+TEST_F(AboutWindow, ClickingTheSupportAddressWritesToSupport) {
+    TForm3 about(nullptr, m_folder.qpath("vemlo_logo.tif"));
+    about.show();
+    QTest::mouseClick(about.Label4, Qt::LeftButton);
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(m_opened[0].scheme(), "mailto");
+    EXPECT_EQ(m_opened[0].path(), "support@vemlo.example");
+    EXPECT_EQ(m_opened[0].query(QUrl::FullyDecoded), "subject=Vemlo Desktop Manager question");
+
+    about.Button1->click();
+    EXPECT_FALSE(about.isVisible());
+}
+
+TEST_F(AboutWindow, TheLogoIsShownWhenItIsAPictureAndTheWindowOpensEitherWay) {
+    struct Case {
+        const char* name;
+        int logo; // 0 none, 1 picture, 2 broken file
+        bool pictureShown;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"none", 0, false}, {"picture", 1, true}, {"broken", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.logo == 1)
+            writeTiffLogo(folder, QSize(300, 100)); // larger than its box: drawn unscaled
+        if (c.logo == 2)
+            writeBrokenLogo(folder);
+        TForm3 about(nullptr, folder.qpath("vemlo_logo.tif"));
+        about.show();
+        EXPECT_TRUE(about.isVisible());
+        const QPixmap logo = about.Image1->pixmap();
+        EXPECT_EQ(!logo.isNull(), c.pictureShown);
+        if (c.pictureShown) {
+            EXPECT_EQ(logo.size(), QSize(300, 100));
+            EXPECT_FALSE(about.Image1->hasScaledContents());
+            // The top-left pixel of the box is the picture's own.
+            const QImage shot = about.Image1->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(0, 0), QColor(200, 30, 30));
+        }
+    }
+}
