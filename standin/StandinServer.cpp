@@ -76,7 +76,7 @@ const char* reasonOf(int status) {
     case 504:
         return "Gateway Timeout";
     default:
-        return status < 400 ? "OK" : "Error";
+        return "Error";
     }
 }
 

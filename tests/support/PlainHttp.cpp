@@ -49,6 +49,21 @@ PlainReply plainGet(const std::string& url, const std::string& caFile) {
     return reply;
 }
 
+PlainReply plainPost(const std::string& url, const std::string& caFile, const std::string& body,
+                     const std::string& contentType) {
+    PlainReply reply;
+    auto handle = prepare(url, caFile, reply);
+    curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(body.size()));
+    const std::string header = "Content-Type: " + contentType;
+    curl_slist* headers = curl_slist_append(nullptr, header.c_str());
+    curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers);
+    finish(handle.get(), reply);
+    curl_slist_free_all(headers);
+    return reply;
+}
+
 PlainReply plainPostMultipart(const std::string& url, const std::string& caFile,
                               const std::vector<PlainPart>& parts) {
     PlainReply reply;

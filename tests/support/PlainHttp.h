@@ -22,5 +22,8 @@ struct PlainPart {
 // GET; HTTPS is verified against caFile (required for the stand-in's API). A generous
 // time limit keeps a broken server from hanging a test.
 PlainReply plainGet(const std::string& url, const std::string& caFile = {});
+// A POST of a plain body (for the stand-in's admin requests and for malformed uploads).
+PlainReply plainPost(const std::string& url, const std::string& caFile, const std::string& body,
+                     const std::string& contentType);
 PlainReply plainPostMultipart(const std::string& url, const std::string& caFile,
                               const std::vector<PlainPart>& parts);
