@@ -1,4 +1,6 @@
-#include "FirstOccurrenceFinder.h"
+#include "KeyAutomaton.h"
+
+#include "KeyRuns.h"
 
 #include <algorithm>
 
@@ -20,8 +22,7 @@ std::uint32_t nextPending(std::vector<std::uint32_t>& skip, std::uint32_t node) 
 
 } // namespace
 
-FirstOccurrenceFinder::FirstOccurrenceFinder(const std::vector<std::string_view>& keys)
-    : m_keys(keys) {
+KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& keys) : m_keys(keys) {
     m_distinct.resize(m_keys.size());
     for (std::uint32_t i = 0; i < m_distinct.size(); ++i)
         m_distinct[i] = i;
@@ -33,7 +34,7 @@ FirstOccurrenceFinder::FirstOccurrenceFinder(const std::vector<std::string_view>
     linkFailures();
 }
 
-void FirstOccurrenceFinder::build() {
+void KeyAutomaton::build() {
     // Nodes are numbered breadth first and the children of a node get consecutive numbers, so
     // a node's edges are the labels of the nodes m_firstChild[v] .. m_firstChild[v + 1] - 1.
     // Each node covers the range of sorted keys that share its path; a key of exactly the
@@ -86,7 +87,7 @@ void FirstOccurrenceFinder::build() {
     }
 }
 
-std::uint32_t FirstOccurrenceFinder::childOf(std::uint32_t node, unsigned char byte) const {
+std::uint32_t KeyAutomaton::childOf(std::uint32_t node, unsigned char byte) const {
     if (node == 0)
         return m_rootChild[byte];
     std::uint32_t low = m_firstChild[node];
@@ -107,7 +108,7 @@ std::uint32_t FirstOccurrenceFinder::childOf(std::uint32_t node, unsigned char b
     return 0;
 }
 
-void FirstOccurrenceFinder::linkFailures() {
+void KeyAutomaton::linkFailures() {
     const std::size_t nodeCount = m_label.size();
     m_failure.assign(nodeCount, 0);
     m_nextWithKey.assign(nodeCount, 0);
@@ -135,7 +136,7 @@ void FirstOccurrenceFinder::linkFailures() {
     }
 }
 
-std::vector<std::size_t> FirstOccurrenceFinder::firstOccurrences(std::string_view text) const {
+std::vector<std::size_t> KeyAutomaton::firstOccurrences(std::string_view text) const {
     std::vector<std::size_t> bySlot(m_distinct.size(), npos);
     std::size_t remaining = 0;
     for (std::size_t slot = 0; slot < m_distinct.size(); ++slot) {
@@ -151,27 +152,10 @@ std::vector<std::size_t> FirstOccurrenceFinder::firstOccurrences(std::string_vie
     }
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    const std::size_t shortest = m_shortestKey;
-    std::size_t i = 0;
-    // Every occurrence lies inside a run of bytes that occur in keys, and only runs at least as
-    // long as the shortest key can hold one. Probing the last byte of each window of that length
-    // skips the rest of the text quickly; each byte is still looked at a bounded number of times.
-    while (m_hasNonEmptyKey && remaining > 0 && size >= shortest && i <= size - shortest) {
-        const std::size_t probe = i + shortest - 1;
-        if (!m_inKeys[bytes[probe]]) {
-            i = probe + 1;
-            continue;
-        }
-        std::size_t runStart = probe;
-        while (runStart > i && m_inKeys[bytes[runStart - 1]])
-            --runStart;
-        std::size_t runEnd = probe + 1;
-        while (runEnd < size && m_inKeys[bytes[runEnd]])
-            ++runEnd;
-        if (runEnd - runStart >= shortest) {
+    if (m_hasNonEmptyKey && remaining > 0) {
+        forEachKeyRun(text, m_inKeys, m_shortestKey, [&](std::size_t runStart, std::size_t runEnd) {
             std::uint32_t state = 0;
-            for (std::size_t position = runStart; position < runEnd && remaining > 0; ++position) {
+            for (std::size_t position = runStart; position < runEnd; ++position) {
                 const unsigned char byte = bytes[position];
                 while (true) {
                     const std::uint32_t next = childOf(state, byte);
@@ -188,11 +172,12 @@ std::vector<std::size_t> FirstOccurrenceFinder::firstOccurrences(std::string_vie
                     const auto slot = static_cast<std::size_t>(m_keyAt[found]);
                     bySlot[slot] = position + 1 - m_keys[m_distinct[slot]].size();
                     skip[found] = m_nextWithKey[found];
-                    --remaining;
+                    if (--remaining == 0)
+                        return false;
                 }
             }
-        }
-        i = runEnd + 1;
+            return true;
+        });
     }
 
     // Equal keys share the node of the first of them in sorted order.

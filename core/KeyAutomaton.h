@@ -7,15 +7,16 @@
 #include <vector>
 
 // Finds where each of many keys first occurs in one text, in a single pass over the text
-// (Aho-Corasick over the distinct keys). The answer for every key is exactly what a plain
-// substring search of the whole text would give: the offset of its first occurrence anywhere,
-// overlaps and keys inside other keys included; an empty key occurs at offset 0.
-class FirstOccurrenceFinder {
+// (Aho-Corasick over the distinct keys): linear in the text and the keys whatever they hold. The
+// answer for every key is exactly what a plain substring search of the whole text would give: the
+// offset of its first occurrence anywhere, overlaps and keys inside other keys included; an empty
+// key occurs at offset 0.
+class KeyAutomaton {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     // The keys are viewed, not copied: they must outlive the finder.
-    explicit FirstOccurrenceFinder(const std::vector<std::string_view>& keys);
+    explicit KeyAutomaton(const std::vector<std::string_view>& keys);
 
     // One offset per key, in the order the keys were given; npos for a key that does not occur.
     std::vector<std::size_t> firstOccurrences(std::string_view text) const;

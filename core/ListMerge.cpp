@@ -1,9 +1,11 @@
 #include "ListMerge.h"
 
 #include "FirstOccurrenceFinder.h"
+#include "SeparatorScanner.h"
 #include "TimeLeft.h"
 #include "Utf8Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -15,21 +17,6 @@ constexpr std::size_t kMainFieldsWithComment = 11;
 constexpr std::size_t kMirrorFields = 9;
 // Outside text quoted in a message is kept short enough to read.
 constexpr std::size_t kQuotedBytes = 64;
-
-std::size_t findSeparator(std::string_view text, std::size_t from) {
-    const std::size_t size = text.size();
-    const char* data = text.data();
-    while (from < size && size - from >= kSeparator.size()) {
-        const void* bar = std::memchr(data + from, kSeparator[0], size - from - 4);
-        if (bar == nullptr)
-            return kNotFound;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(bar) - data);
-        if (std::memcmp(data + at + 1, kSeparator.data() + 1, kSeparator.size() - 1) == 0)
-            return at;
-        from = at + 1;
-    }
-    return kNotFound;
-}
 
 // A field as the working buffer of the list answers holds it.
 std::string_view bounded(std::string_view field) {
@@ -92,14 +79,15 @@ struct MainRecord {
 // Reads the record that starts at the next separator from `cursor`. False when the text ends
 // before the record is complete: a record cut short is left out together with everything after
 // it, so the table never shows a snipe whose fields were not all listed.
-bool nextRecord(std::string_view text, std::size_t& cursor, std::size_t fieldCount,
+bool nextRecord(SeparatorScanner& scanner, std::size_t& cursor, std::size_t fieldCount,
                 MainRecord& record) {
-    const std::size_t open = findSeparator(text, cursor);
+    const std::string_view text = scanner.text();
+    const std::size_t open = scanner.next(cursor);
     if (open == kNotFound)
         return false;
     std::size_t position = open + kSeparator.size();
     for (std::size_t field = 0; field < fieldCount; ++field) {
-        const std::size_t close = findSeparator(text, position);
+        const std::size_t close = scanner.next(position);
         if (close == kNotFound)
             return false;
         record.fields[field] = text.substr(position, close - position);
@@ -109,9 +97,10 @@ bool nextRecord(std::string_view text, std::size_t& cursor, std::size_t fieldCou
     return true;
 }
 
-Result<MergedRow> rowOf(const MainRecord& record, bool includeComments, std::int32_t serverNow,
-                        std::int32_t& groupNumber) {
-    MergedRow row;
+// Fills `row` from a main record; its group number goes to `groupNumber`. Fails when the group
+// field is not a number.
+Status fillRow(MergedRow& row, const MainRecord& record, bool includeComments,
+               std::int32_t serverNow, std::int32_t& groupNumber) {
     const std::string_view itemId = bounded(record.fields[0]);
     const std::string_view groupText = bounded(record.fields[7]);
     Result<GroupField> group = parseGroupField(groupText);
@@ -137,20 +126,20 @@ Result<MergedRow> rowOf(const MainRecord& record, bool includeComments, std::int
     row.cells[ColOffset] = offset;
     if (includeComments)
         row.comment = std::string(bounded(record.fields[10]));
-    return row;
+    return Done{};
 }
 
 // Fills the mirror part of a row from the mirror text at the first occurrence of its item id.
 // Fields run from there to the following separators; a field whose separator is missing, and
 // every field after it, is empty.
-void applyMirrorRecord(MergedRow& row, std::string_view mirror, std::size_t occurrence) {
+void applyMirrorRecord(MergedRow& row, SeparatorScanner& mirror, std::size_t occurrence) {
     std::string_view fields[kMirrorFields];
     std::size_t position = occurrence;
     for (std::string_view& field : fields) {
-        const std::size_t close = findSeparator(mirror, position);
+        const std::size_t close = mirror.next(position);
         if (close == kNotFound)
             break;
-        field = bounded(mirror.substr(position, close - position));
+        field = bounded(mirror.text().substr(position, close - position));
         position = close + kSeparator.size();
     }
     row.cells[ColStatusMirror] =
@@ -186,11 +175,12 @@ std::int64_t readLenientNumber(std::string_view text) {
 }
 
 std::optional<std::int64_t> readServiceTime(std::string_view answer) {
-    const std::size_t first = findSeparator(answer, 0);
+    SeparatorScanner scanner(answer);
+    const std::size_t first = scanner.next(0);
     if (first == kNotFound)
         return std::nullopt;
     const std::size_t start = first + kSeparator.size();
-    const std::size_t second = findSeparator(answer, start);
+    const std::size_t second = scanner.next(start);
     if (second == kNotFound)
         return std::nullopt;
     return readLenientNumber(answer.substr(start, second - start));
@@ -236,20 +226,26 @@ Result<MergedList> mergeSnipeListsWith(const std::optional<std::string>& mainTex
     const std::string_view text = *mainText;
     const std::size_t fieldCount = includeComments ? kMainFieldsWithComment : kMainFields;
 
+    // A record takes at least eleven separators, which bounds the rows the text can hold.
+    const std::size_t mostRows =
+        std::min<std::size_t>(kMaxSnipes, text.size() / ((fieldCount + 1) * kSeparator.size()) + 1);
+    list.rows.reserve(mostRows);
     std::vector<std::int32_t> groups;
+    groups.reserve(mostRows);
+
+    SeparatorScanner scanner(text);
     std::size_t cursor = 0;
     MainRecord record;
-    while (nextRecord(text, cursor, fieldCount, record)) {
+    while (nextRecord(scanner, cursor, fieldCount, record)) {
         // Snipes past the table's capacity are counted, not read: nothing of them is shown.
         if (list.rows.size() >= static_cast<std::size_t>(kMaxSnipes)) {
             ++list.droppedCount;
             continue;
         }
         std::int32_t group = 0;
-        Result<MergedRow> row = rowOf(record, includeComments, serverNow, group);
-        if (!row)
-            return row.error();
-        list.rows.push_back(std::move(row).value());
+        MergedRow& row = list.rows.emplace_back();
+        if (Status filled = fillRow(row, record, includeComments, serverNow, group); !filled)
+            return filled.error();
         groups.push_back(group);
     }
 
@@ -268,13 +264,14 @@ Result<MergedList> mergeSnipeListsWith(const std::optional<std::string>& mainTex
     for (std::size_t i : ungrouped)
         keys.push_back(list.rows[i].cells[ColItemId]);
     const std::vector<std::size_t> occurrences = lookup(keys, *mirrorText);
+    SeparatorScanner mirror(*mirrorText);
     for (std::size_t k = 0; k < ungrouped.size(); ++k) {
         MergedRow& row = list.rows[ungrouped[k]];
         if (k >= occurrences.size() || occurrences[k] == FirstOccurrenceFinder::npos ||
             occurrences[k] > mirrorText->size())
             row.cells[ColStatusMirror] = "N/A";
         else
-            applyMirrorRecord(row, *mirrorText, occurrences[k]);
+            applyMirrorRecord(row, mirror, occurrences[k]);
     }
     return list;
 }

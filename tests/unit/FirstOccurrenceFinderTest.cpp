@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -10,12 +11,22 @@ namespace {
 
 constexpr std::size_t npos = FirstOccurrenceFinder::npos;
 
-std::vector<std::size_t> find(const std::vector<std::string>& keys, std::string_view text) {
-    std::vector<std::string_view> views(keys.begin(), keys.end());
-    return FirstOccurrenceFinder(views).firstOccurrences(text);
-}
+using Method = FirstOccurrenceFinder::Method;
 
-TEST(FirstOccurrenceFinder, GivesTheFirstOccurrenceOfEveryKey) {
+// Every case runs through both ways of searching; keys that do not suit hashing fall back to
+// the automaton, so the automatic choice is covered as well.
+class FirstOccurrences : public ::testing::TestWithParam<Method> {
+protected:
+    std::vector<std::size_t> find(const std::vector<std::string>& keys, std::string_view text) {
+        std::vector<std::string_view> views(keys.begin(), keys.end());
+        return FirstOccurrenceFinder(views, GetParam()).firstOccurrences(text);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothMethods, FirstOccurrences,
+                         ::testing::Values(Method::Automaton, Method::Hashing, Method::Automatic));
+
+TEST_P(FirstOccurrences, GivesTheFirstOccurrenceOfEveryKey) {
     struct Case {
         std::vector<std::string> keys;
         std::string text;
@@ -43,7 +54,7 @@ TEST(FirstOccurrenceFinder, GivesTheFirstOccurrenceOfEveryKey) {
     }
 }
 
-TEST(FirstOccurrenceFinder, AgreesWithThePlainSubstringSearchOnRandomTexts) {
+TEST_P(FirstOccurrences, AgreesWithThePlainSubstringSearchOnRandomTexts) {
     // Small alphabets make overlaps, keys inside keys and shared suffixes common.
     std::mt19937 random(20240611);
     const std::string alphabets[] = {"ab", "abc", "01|#!", "a\x80\xff"};
@@ -55,32 +66,54 @@ TEST(FirstOccurrenceFinder, AgreesWithThePlainSubstringSearchOnRandomTexts) {
                 c = alphabet[random() % alphabet.size()];
             return text;
         };
+        // Half of the rounds keep to a few key lengths, so hashing is not always passed over.
+        const std::size_t lengthChoices = round % 2 ? 4 : 7;
+        std::vector<std::size_t> lengths(1 + random() % lengthChoices);
+        for (std::size_t& length : lengths)
+            length = random() % 7;
         std::vector<std::string> keys(1 + random() % 12);
-        for (std::string& key : keys)
+        for (std::string& key : keys) {
             key = randomText(6);
+            key.resize(std::min(key.size(), lengths[random() % lengths.size()]));
+        }
         const std::string text = randomText(120);
         std::vector<std::string_view> views(keys.begin(), keys.end());
-        ASSERT_EQ(FirstOccurrenceFinder(views).firstOccurrences(text),
+        ASSERT_EQ(FirstOccurrenceFinder(views, GetParam()).firstOccurrences(text),
                   literalFirstOccurrences(views, text))
             << "round " << round << " text " << text;
     }
 }
 
-TEST(FirstOccurrenceFinder, OneFinderAnswersSeveralTexts) {
+TEST_P(FirstOccurrences, OneFinderAnswersSeveralTexts) {
     const std::vector<std::string_view> keys = {"42", "4242"};
-    const FirstOccurrenceFinder finder(keys);
+    const FirstOccurrenceFinder finder(keys, GetParam());
     EXPECT_EQ(finder.firstOccurrences("x4242"), (std::vector<std::size_t>{1, 1}));
     EXPECT_EQ(finder.firstOccurrences("42"), (std::vector<std::size_t>{0, npos}));
     EXPECT_EQ(finder.firstOccurrences(""), (std::vector<std::size_t>{npos, npos}));
 }
 
-TEST(FirstOccurrenceFinder, LongKeysAndTextsStayExact) {
+TEST_P(FirstOccurrences, LongKeysAndTextsStayExact) {
     const std::string longKey(2047, '7');
     const std::string text = std::string(5000, '7') + "8" + longKey;
     const std::vector<std::string_view> keys = {longKey, std::string_view(longKey).substr(1), "78",
                                                 "87"};
-    EXPECT_EQ(FirstOccurrenceFinder(keys).firstOccurrences(text),
+    EXPECT_EQ(FirstOccurrenceFinder(keys, GetParam()).firstOccurrences(text),
               (std::vector<std::size_t>{0, 0, 4999, 5000}));
+}
+
+TEST(FirstOccurrenceFinder, HashesKeysOfFewLengthsOnly) {
+    struct Case {
+        std::vector<std::string_view> keys;
+        Method method;
+    };
+    const Case cases[] = {
+        {{"123456789012", "223456789012", "", "12345678901"}, Method::Hashing},
+        {{"1", "12", "123", "1234"}, Method::Hashing},
+        {{"1", "12", "123", "1234", "12345"}, Method::Automaton},
+        {{}, Method::Hashing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstOccurrenceFinder(c.keys).method(), c.method) << c.keys.size();
 }
 
 } // namespace
