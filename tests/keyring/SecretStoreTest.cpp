@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -188,4 +189,47 @@ TEST(WithoutSecretService, AnOlderFileStillLogsInAndIsKept) {
     EXPECT_TRUE(dialog.readRememberedLogin());
     EXPECT_EQ(Password.get(), "pw");
     EXPECT_EQ(folder.read("vemlo.ini"), older) << "the password stays until a store takes it";
+}
+
+// A secret service that never answers (it is announced on the bus but never starts): the store
+// gives up after its time limit instead of holding the window for good.
+TEST(StalledSecretService, TheStoreGivesUpAfterItsTimeLimit) {
+    if (inChild())
+        GTEST_SKIP() << "this is the child itself";
+    TempFolder folder;
+    QDir().mkpath(folder.qpath("services"));
+    folder.write("services/org.freedesktop.secrets.service",
+                 "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sleep 30\n");
+    folder.write(
+        "bus.conf",
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+        "<auth>EXTERNAL</auth><servicedir>" +
+            folder.path("services") +
+            "</servicedir><policy context=\"default\"><allow send_destination=\"*\"/>"
+            "<allow own=\"*\"/></policy></busconfig>\n");
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChildMarker, "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("dbus-run-session",
+                {"--config-file=" + folder.qpath("bus.conf"), "--",
+                 QCoreApplication::applicationFilePath(), "--gtest_filter=StalledChild.*"});
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the child hung";
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(StalledChild, EveryRequestEndsAsUnavailable) {
+    if (!inChild())
+        GTEST_SKIP() << "runs in the child with a stalled secret service";
+    KeychainSecretStore store(std::chrono::milliseconds(1500));
+    const SecretResult written = store.writePassword("pw");
+    EXPECT_EQ(written.outcome, SecretOutcome::Unavailable);
+    EXPECT_EQ(written.detail, "The secret store did not answer in time.");
+    EXPECT_EQ(store.readPassword().outcome, SecretOutcome::Unavailable);
 }
