@@ -138,6 +138,10 @@ struct HttpTransport::Handle {
         // carries must never travel in the clear.
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
                          isHttpsAddress(url) ? "https" : "http,https");
+        // Service commands are GETs that change things (add, delete, purge). libcurl silently
+        // sends a request again when a kept-alive connection turns out dead, which could add or
+        // delete twice; a fresh connection per request means every request goes out once.
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(options.connectTimeout.count()));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);

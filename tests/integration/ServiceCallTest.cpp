@@ -1,0 +1,178 @@
+#include "ServiceCall.h"
+#include "AnswerText.h"
+#include "ServiceCommand.h"
+#include "StandinFixture.h"
+#include "StandinScenarios.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace scenarios = standinScenarios;
+
+const Login kAlice{scenarios::kUser, scenarios::kPasswordEncoded};
+
+TransportOptions shortOptions(const std::string& caFile) {
+    TransportOptions options;
+    options.caFile = caFile;
+    options.connectTimeout = 5s;
+    options.answerTimeout = 5s;
+    return options;
+}
+
+// A thread that runs what it is handed, one function at a time, like the window thread.
+class HandlerThread {
+public:
+    HandlerThread() : m_thread([this] { run(); }) {}
+    ~HandlerThread() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Hands `fn` over and waits until it has run there.
+    bool handOff(const std::function<void()>& fn) {
+        std::packaged_task<void()> task(fn);
+        std::future<void> done = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(std::move(task));
+        }
+        m_wake.notify_all();
+        done.get();
+        return true;
+    }
+
+    std::thread::id id() const { return m_thread.get_id(); }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            std::packaged_task<void()> task = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<void()>> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+class ServiceCallTest : public StandinTest {};
+
+TEST_F(ServiceCallTest, OutcomeTellsWhetherTheHandlerRan) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+    const HandOff refuse = [](const std::function<void()>&) { return false; };
+    const HandOff throwing = [](const std::function<void()>&) -> bool {
+        throw std::runtime_error("hand-off broke");
+    };
+    const struct {
+        const char* what;
+        const char* fault; // empty: none
+        HandOff handOff;
+        bool handlerThrows;
+        CallOutcome outcome;
+        bool handlerRan;
+    } cases[] = {
+        {"an answer is handled", "", runDirectly, false, CallOutcome::Handled, true},
+        {"an error page is an answer too", "error-page", runDirectly, false, CallOutcome::Handled,
+         true},
+        {"a dropped connection is a transport failure", "drop", runDirectly, false,
+         CallOutcome::TransportFailed, false},
+        {"a cut answer is a transport failure", "truncate", runDirectly, false,
+         CallOutcome::TransportFailed, false},
+        {"a refused hand-off abandons the call", "", refuse, false, CallOutcome::Abandoned, false},
+        {"a throwing hand-off does not escape", "", throwing, false, CallOutcome::TransportFailed,
+         false},
+        {"a throwing handler does not escape", "", runDirectly, true, CallOutcome::TransportFailed,
+         true},
+    };
+    HttpTransport transport(shortOptions(endpoints().caFile));
+    const std::string address =
+        composeRequest(endpoints().serviceUrl, ServiceCommand::MainList, kAlice);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin().clearFaults();
+        standin().clearLog();
+        if (*c.fault != '\0')
+            standin().setFault("mainlist", FaultSpec{c.fault, 500, 0, 1});
+        bool handlerRan = false;
+        std::string answer;
+        const CallResult result =
+            sendRequest(transport, address, c.handOff, [&](const HttpResponse& response) {
+                handlerRan = true;
+                answer = response.body;
+                if (c.handlerThrows)
+                    throw std::runtime_error("handler broke");
+            });
+        EXPECT_EQ(result.outcome, c.outcome) << result.errorMessage;
+        EXPECT_EQ(handlerRan, c.handlerRan);
+        if (result.outcome == CallOutcome::TransportFailed) {
+            EXPECT_FALSE(result.errorMessage.empty());
+            EXPECT_EQ(result.errorMessage.find(scenarios::kPasswordEncoded), std::string::npos)
+                << result.errorMessage;
+            EXPECT_EQ(result.errorMessage.find("php?"), std::string::npos) << result.errorMessage;
+        } else {
+            EXPECT_TRUE(result.errorMessage.empty());
+        }
+        if (c.outcome == CallOutcome::Handled && *c.fault == '\0') {
+            EXPECT_TRUE(hasMarker(answer, "OK MAIN LISTED")) << answer;
+        }
+        // Whatever went wrong, the request went out exactly once: the service never sees a
+        // command twice because a connection broke.
+        EXPECT_EQ(apiRequests(standin()).size(), 1u);
+        standin().clearLog();
+    }
+}
+
+TEST_F(ServiceCallTest, HandlerRunsOnTheHandOffThreadWhileTheSenderWaits) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+    HandlerThread handlerThread;
+    const HandOff toHandlerThread = [&](const std::function<void()>& fn) {
+        return handlerThread.handOff(fn);
+    };
+    HttpTransport transport(shortOptions(endpoints().caFile));
+    const std::string address =
+        composeRequest(endpoints().serviceUrl, ServiceCommand::MirrorList, kAlice);
+
+    std::future<std::pair<CallResult, bool>> sender = std::async(std::launch::async, [&] {
+        std::thread::id ranOn;
+        bool finished = false;
+        const CallResult result =
+            sendRequest(transport, address, toHandlerThread, [&](const HttpResponse& response) {
+                ranOn = std::this_thread::get_id();
+                // Still inside the handler: the sender must not have gone on yet.
+                std::this_thread::sleep_for(50ms);
+                finished = hasMarker(response.body, "OK MIRROR LISTED");
+            });
+        // sendRequest returns only after the handler has returned.
+        return std::make_pair(result, finished && ranOn == handlerThread.id());
+    });
+    ASSERT_EQ(sender.wait_for(20s), std::future_status::ready);
+    const auto [result, handledThere] = sender.get();
+    EXPECT_EQ(result.outcome, CallOutcome::Handled) << result.errorMessage;
+    EXPECT_TRUE(handledThere);
+}
+
+} // namespace
