@@ -1,0 +1,383 @@
+#include "StandinFixture.h"
+#include "StandinScenarios.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace scenarios = standinScenarios;
+
+struct ProcessResult {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream file(path, std::ios::binary);
+    file << content;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', start);
+        result.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos)
+            return result;
+        start = tab + 1;
+    }
+}
+
+class InspectTest : public StandinTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vemlo-inspect-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+        StandinTest::TearDown();
+    }
+
+    fs::path file(const std::string& name, const std::string& content) {
+        const fs::path path = m_dir / name;
+        writeFile(path, content);
+        return path;
+    }
+
+    // Runs vemlo-inspect with the given arguments. The VEMLO_ variables of the test's own
+    // environment are left out; `environment` gives the ones the run should see.
+    ProcessResult run(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& environment = {}) {
+        std::vector<std::string> envText;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (std::strncmp(*entry, "VEMLO_", 6) != 0)
+                envText.emplace_back(*entry);
+        }
+        for (const auto& [name, value] : environment)
+            envText.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : envText)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> argText = {VEMLO_INSPECT_PATH};
+        argText.insert(argText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argText)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        const fs::path outPath = m_dir / "stdout";
+        const fs::path errPath = m_dir / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, VEMLO_INSPECT_PATH, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ProcessResult result;
+        if (spawned != 0) {
+            ADD_FAILURE() << "could not start " << VEMLO_INSPECT_PATH;
+            return result;
+        }
+        // A guard against a hang, not a measure of speed.
+        int status = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "vemlo-inspect did not end";
+                return result;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    std::map<std::string, std::string> serviceEnvironment(const std::string& user,
+                                                          const std::string& password) {
+        return {{"VEMLO_SERVICE_URL", standin().serviceUrl()},
+                {"VEMLO_CA_FILE", standin().caFile()},
+                {"VEMLO_USER", user},
+                {"VEMLO_PASSWORD", password}};
+    }
+
+private:
+    fs::path m_dir;
+};
+
+TEST_F(InspectTest, TimeLeftAndUrlCoding) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{"time-left", "90061"}, 0, "1 d, 1 h, 1 m, 1 s\n"},
+        {{"time-left", "0"}, 0, "0 seconds\n"},
+        {{"time-left", "-1"}, 0, "ENDED\n"},
+        {{"time-left", "3600"}, 0, "1 h, 0 m, 0 s\n"},
+        {{"time-left", "2147483648"}, 1, ""},
+        {{"time-left", "12s"}, 1, ""},
+        {{"time-left"}, 1, ""},
+        {{"urlencode", "secret pass&1"}, 0, "secret+pass%261\n"},
+        {{"urlencode", "caf\xc3\xa9=1"}, 0, "caf%C3%A9%3D1\n"},
+        {{"urldecode", "a%09b%5C+c%0D%0A"}, 0, "a\\tb\\\\ c\\r\\n\n"},
+        {{"urldecode", "100%"}, 0, "100%\n"},
+        {{"urlencode"}, 1, ""},
+        {{"nonsense"}, 1, ""},
+        {{}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = run(c.args);
+        const std::string label = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label;
+        EXPECT_EQ(result.out, c.out) << label;
+        if (c.exitStatus != 0) {
+            EXPECT_NE(result.err.find("usage:"), std::string::npos) << label;
+        }
+    }
+}
+
+const std::string kSep = "|#!#|";
+
+std::string record(const std::vector<std::string>& fieldTexts) {
+    std::string text = kSep;
+    for (const std::string& field : fieldTexts)
+        text += field + kSep;
+    return text;
+}
+
+TEST_F(InspectTest, MergePrintsTheTableOfSavedAnswers) {
+    const fs::path main = file(
+        "main.txt",
+        "OK MAIN LISTED\n" +
+            record(
+                {"111", "1700003600", "1.00", "5.00", "N", "", "Tab\tand\\slash", "0", "-", "6"}) +
+            "\r\n" +
+            record({"222", "1699999999", "2.50", "3.00", "Y", "Won", "Pen", "2/1", "-", "10"}) +
+            "\n" +
+            record({"333", "1700090061", "9.00", "9.00", "N", "", "Caf\xc3\xa9", "7", "-", "12"}));
+    const fs::path mirror =
+        file("mirror.txt",
+             "OK MIRROR LISTED\n" + record({"111", "-", "-", "Y", "Won", "-", "-", "-", "8"}));
+    const ProcessResult result =
+        run({"merge", "--main", main.string(), "--mirror", mirror.string(), "--now", "1700000000"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(lines(result.out),
+              (std::vector<std::string>{
+                  "1\t111\tTab\\tand\\\\slash\tNot grouped\t1.00\t5.00\t6/8\t1 h, 0 m, 0 s\t"
+                  "SCHEDULED\tWon\t1700003600\t6\t8\t",
+                  "2\t222\tPen\tGroup 2 (left to win 1)\t2.50\t3.00\t10\tENDED\tWon\tN/A\t"
+                  "1699999999\t10\t0\t",
+                  "3\t333\tCaf\xc3\xa9\tGroup 7\t9.00\t9.00\t12\t1 d, 1 h, 1 m, 1 s\tSCHEDULED\t"
+                  "N/A\t1700090061\t12\t0\t",
+                  "NextRow=4 RowCount=4",
+              }));
+}
+
+TEST_F(InspectTest, MergeWithComments) {
+    const fs::path main = file(
+        "main.txt", "OK MAIN LISTED" +
+                        record({"5", "1700000060", "1", "2", "N", "", "t", "0", "-", "6",
+                                "Ask Bob\nfirst, 100%"}) +
+                        record({"6", "1700000060", "1", "2", "N", "", "t", "0", "-", "6", ""}));
+    const ProcessResult result =
+        run({"merge", "--comments", "--main", main.string(), "--now", "1700000000"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(lines(result.out),
+              (std::vector<std::string>{
+                  "1\t5\tt\tNot grouped\t1\t2\t6\t1 m, 0 s\tSCHEDULED\tN/A\tAsk Bob\\nfirst, "
+                  "100%\t1700000060\t6\t0\tAsk Bob\\nfirst, 100%",
+                  "2\t6\tt\tNot grouped\t1\t2\t6\t1 m, 0 s\tSCHEDULED\tN/A\t\t1700000060\t6\t0\t",
+                  "NextRow=3 RowCount=3",
+              }));
+}
+
+TEST_F(InspectTest, MergeMessagesAndFailures) {
+    const fs::path noMarker = file("nomarker.txt", "<html>Internal error</html>");
+    const fs::path badGroup =
+        file("badgroup.txt",
+             "OK MAIN LISTED" + record({"77", "1", "1", "1", "N", "", "t", "x/1", "-", "6"}));
+    const fs::path good = file(
+        "good.txt", "OK MAIN LISTED" + record({"8", "1", "1", "1", "N", "", "t", "0", "-", "6"}));
+    std::string many = "OK MAIN LISTED";
+    for (int i = 0; i < 4097; ++i)
+        many += record({std::to_string(i), "1", "1", "1", "N", "", "t", "0", "-", "6"});
+    const fs::path tooMany = file("many.txt", many);
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        const char* lastOutLine; // empty: nothing on stdout
+        const char* errText;     // part of stderr, empty: stderr empty
+    };
+    const Case cases[] = {
+        {{"merge", "--main", noMarker.string()},
+         0,
+         "NextRow=1 RowCount=2",
+         "Could not get item list, API returned: <html>Internal error</html>"},
+        {{"merge", "--main", good.string(), "--mirror", noMarker.string()},
+         0,
+         "NextRow=2 RowCount=2",
+         "Could not get item list, API returned: <html>"},
+        {{"merge", "--main", badGroup.string()}, 2, "", "\"x/1\""},
+        {{"merge", "--main", tooMany.string()},
+         0,
+         "NextRow=4096 RowCount=4096",
+         "2 snipes were left out"},
+        {{"merge", "--main", (fs::path(good).parent_path() / "absent.txt").string()},
+         1,
+         "",
+         "absent.txt"},
+        {{"merge", "--mirror", good.string()}, 1, "", "usage:"},
+        {{"merge", "--main", good.string(), "--now", "soon"}, 1, "", "usage:"},
+        {{"merge", "--main", good.string(), "--bogus"}, 1, "", "usage:"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = run(c.args);
+        const std::string label = c.args.back();
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label;
+        const std::vector<std::string> out = lines(result.out);
+        if (*c.lastOutLine == '\0') {
+            EXPECT_EQ(result.out, "") << label;
+        } else {
+            ASSERT_FALSE(out.empty()) << label;
+            EXPECT_EQ(out.back(), c.lastOutLine) << label;
+        }
+        if (*c.errText == '\0') {
+            EXPECT_EQ(result.err, "") << label;
+        } else {
+            EXPECT_NE(result.err.find(c.errText), std::string::npos) << label << ": " << result.err;
+        }
+    }
+}
+
+TEST_F(InspectTest, RefreshPrintsTheAccountsTable) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+    const ProcessResult result =
+        run({"refresh"}, serviceEnvironment(scenarios::kUser, scenarios::kPassword));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> out = lines(result.out);
+    ASSERT_EQ(out.size(), 6u) << result.out;
+    const std::vector<std::string> telescope = fields(out[1]);
+    ASSERT_EQ(telescope.size(), 14u) << out[1];
+    EXPECT_EQ(telescope[0], "2");
+    EXPECT_EQ(telescope[1], scenarios::kTelescope);
+    EXPECT_EQ(telescope[2], "Brass telescope, 1890s");
+    EXPECT_EQ(telescope[6], "6/8");
+    EXPECT_EQ(telescope[8], "SCHEDULED");
+    EXPECT_EQ(telescope[9], "SCHEDULED");
+    EXPECT_EQ(telescope[11], "6");
+    EXPECT_EQ(telescope[12], "8");
+    EXPECT_EQ(fields(out[2])[3], "Group 2 (left to win 1)");
+    EXPECT_EQ(out.back(), "NextRow=6 RowCount=6");
+
+    // The login from the environment travels form-encoded, as the login dialog stores it.
+    const std::vector<LoggedRequest> requests = apiRequests(standin());
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].query,
+              "username=alice&password=secret+pass%261&listsnipesmain=1&application=-vkt210"
+              "&notags=1");
+}
+
+TEST_F(InspectTest, RefreshFailures) {
+    const std::string badGroupScenario = R"json({"accounts": [{"user": "alice",
+      "password": "secret pass&1", "answers": {"mainlist":
+      "OK MAIN LISTED|#!#|42|#!#|1|#!#|1|#!#|2|#!#|N|#!#||#!#|t|#!#|2/|#!#|-|#!#|6|#!#|"}}]})json";
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+
+    {
+        // A wrong password: both lists come back without their markers.
+        const ProcessResult result =
+            run({"refresh"}, serviceEnvironment(scenarios::kUser, "not the password"));
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, "NextRow=1 RowCount=2\n");
+        const std::vector<std::string> messages = lines(result.err);
+        ASSERT_EQ(messages.size(), 2u) << result.err;
+        for (const std::string& message : messages)
+            EXPECT_EQ(message.rfind("Could not get item list, API returned: ", 0), 0u);
+        EXPECT_EQ(result.err.find("not the password"), std::string::npos);
+    }
+    {
+        standin().clearLog();
+        standin().setFault("mainlist", FaultSpec{"drop"});
+        const ProcessResult result =
+            run({"refresh"}, serviceEnvironment(scenarios::kUser, scenarios::kPassword));
+        standin().clearFaults();
+        EXPECT_EQ(result.exitStatus, 3);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.err.find("secret"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("password"), std::string::npos) << result.err;
+    }
+    {
+        standin().clearLog();
+        std::map<std::string, std::string> environment =
+            serviceEnvironment(scenarios::kUser, scenarios::kPassword);
+        environment.erase("VEMLO_PASSWORD");
+        const ProcessResult result = run({"refresh"}, environment);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(apiRequests(standin()).empty());
+        EXPECT_EQ(run({"refresh", "alice"}, environment).exitStatus, 1);
+    }
+    {
+        ASSERT_TRUE(standin().loadScenario(badGroupScenario).ok());
+        const ProcessResult result =
+            run({"refresh"}, serviceEnvironment(scenarios::kUser, scenarios::kPassword));
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("\"2/\""), std::string::npos) << result.err;
+    }
+}
+
+} // namespace
