@@ -1,56 +1,71 @@
 #include "ConnectionDrop.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace {
-
-int portOf(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    return -1;
-}
 
 struct DirClose {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-} // namespace
+// The port of an "ADDRESS:PORT" entry of /proc/net/tcp, both in hex.
+int portOf(const std::string& entry) {
+    const std::size_t colon = entry.rfind(':');
+    if (colon == std::string::npos)
+        return -1;
+    try {
+        return std::stoi(entry.substr(colon + 1), nullptr, 16);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
 
-bool dropConnection(int localPort, int peerPort) {
-    // The server library does not hand its sockets to handlers, so the connection is found
-    // among this process's descriptors by its two ports.
-    std::unique_ptr<DIR, DirClose> fds(opendir("/proc/self/fd"));
-    if (!fds)
-        return false;
-    while (dirent* entry = readdir(fds.get())) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0')
-            continue;
-        struct stat info {};
-        if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode))
-            continue;
-        sockaddr_storage local{};
-        sockaddr_storage peer{};
-        socklen_t localSize = sizeof local;
-        socklen_t peerSize = sizeof peer;
-        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localSize) !=
-                0 ||
-            getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
-            continue;
-        if (portOf(local) == localPort && portOf(peer) == peerPort) {
-            shutdown(static_cast<int>(fd), SHUT_RDWR);
-            return true;
+std::string socketInode(int localPort, int peerPort) {
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >>
+                    uid >> timeout >> inode &&
+                portOf(local) == localPort && portOf(remote) == peerPort && inode != "0")
+                return inode;
         }
     }
-    return false;
+    return {};
+}
+
+} // namespace
+
+int connectionDescriptor(int localPort, int peerPort) {
+    const std::string inode = socketInode(localPort, peerPort);
+    if (inode.empty())
+        return -1;
+    const std::string wanted = "socket:[" + inode + "]";
+    std::unique_ptr<DIR, DirClose> fds(opendir("/proc/self/fd"));
+    if (!fds)
+        return -1;
+    while (dirent* entry = readdir(fds.get())) {
+        char target[64];
+        const ssize_t size = readlinkat(dirfd(fds.get()), entry->d_name, target, sizeof target - 1);
+        if (size <= 0)
+            continue;
+        if (std::string(target, static_cast<std::size_t>(size)) == wanted)
+            return std::stoi(entry->d_name);
+    }
+    return -1;
+}
+
+void dropConnection(int descriptor) {
+    if (descriptor >= 0)
+        shutdown(descriptor, SHUT_RDWR);
 }

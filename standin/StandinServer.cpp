@@ -221,7 +221,10 @@ bool StandinServer::Impl::playFaultBefore(const FaultSpec& fault, const httplib:
         return true;
     }
     if (fault.kind == "drop") {
-        dropConnection(req.local_port, req.remote_port);
+        // The library does not hand its sockets to handlers; a TLS connection names its own,
+        // a plain one is looked up by its two ports.
+        dropConnection(req.ssl != nullptr ? SSL_get_fd(req.ssl)
+                                          : connectionDescriptor(req.local_port, req.remote_port));
         res.status = 500;
         return true;
     }
