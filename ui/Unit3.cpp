@@ -32,12 +32,14 @@ TForm3::TForm3(QWidget* parent, const QString& logoPath) : QDialog(parent) {
     QFont linkFont = font();
     linkFont.setUnderline(true);
     Label4->setFont(linkFont);
-    // Underlined window text on a blue label, as the window was designed.
+    // Underlined window text. The label's own colour is blue, but labels are drawn transparent
+    // on a themed desktop, so the blue never fills the box: filling it would put dark text on
+    // dark blue, which nobody could read.
     QPalette linkPalette = Label4->palette();
     linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Text));
     linkPalette.setColor(QPalette::Window, QColor(0, 0, 255));
     Label4->setPalette(linkPalette);
-    Label4->setAutoFillBackground(true);
+    Label4->setAutoFillBackground(false);
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->move(114, 142);
     fitLabel(Label4);

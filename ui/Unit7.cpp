@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 
 TForm7* Form7 = nullptr;
 
@@ -16,13 +15,10 @@ constexpr int kClientHeight = 137;
 constexpr int kStatusBarHeight = 19;
 constexpr int kPanelWidth = 50;
 
-QLabel* addPanel(QStatusBar* bar, int stretch) {
+QLabel* addPanel(QWidget* bar) {
     auto* panel = new QLabel(bar);
     panel->setTextFormat(Qt::PlainText);
-    panel->setMinimumWidth(kPanelWidth);
-    if (stretch == 0)
-        panel->setFixedWidth(kPanelWidth);
-    bar->addWidget(panel, stretch);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     return panel;
 }
 
@@ -49,11 +45,12 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent) {
 
     // The second panel takes what is left of the bar's width, as the last panel of the
     // original status bar did; the first keeps its 50 pixels.
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = new QWidget(this);
     StatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
-    StatusPanel0 = addPanel(StatusBar1, 0);
-    StatusPanel1 = addPanel(StatusBar1, 1);
+    StatusPanel0 = addPanel(StatusBar1);
+    StatusPanel0->setGeometry(0, 0, kPanelWidth, kStatusBarHeight);
+    StatusPanel1 = addPanel(StatusBar1);
+    StatusPanel1->setGeometry(kPanelWidth, 0, kClientWidth - kPanelWidth, kStatusBarHeight);
 }
 
 void TForm7::setStatusText(const QString& text) {

@@ -5,7 +5,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStatusBar;
 
 // The upload tool: sends a backup file of snipes to the service, showing its progress.
 class TForm7 : public QDialog {
@@ -21,7 +20,7 @@ public:
     QPushButton* Button3 = nullptr; // "Close" when idle, "Cancel" while an upload runs
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Label1 = nullptr; // lines read " of " lines in the file
-    QStatusBar* StatusBar1 = nullptr;
+    QWidget* StatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
 };

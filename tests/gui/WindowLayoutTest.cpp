@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -213,8 +212,8 @@ TEST(UploadToolWindow, HasItsControlsAndATwoPanelStatusBar) {
     EXPECT_EQ(tool.ProgressBar1->value(), 0);
     EXPECT_TRUE(tool.Label1->text().isEmpty());
     EXPECT_EQ(tool.StatusBar1->geometry(), QRect(0, 118, 426, 19));
-    EXPECT_EQ(tool.StatusPanel0->width(), 50);
-    EXPECT_GE(tool.StatusPanel1->width(), 50);
+    EXPECT_EQ(tool.StatusPanel0->geometry(), QRect(0, 0, 50, 19));
+    EXPECT_EQ(tool.StatusPanel1->geometry(), QRect(50, 0, 376, 19));
 
     // Outside text is shown as it is, never as markup.
     tool.setStatusText("<b>bold</b>");

@@ -1,0 +1,162 @@
+// Saves a picture of each of the program's seven windows as FOLDER/form1.png ... form7.png, the
+// main window logged in and showing the account's snipes. Meant to run under Xvfb against the
+// stand-in service (scripts/screenshots), so that layouts can be looked at without a desktop.
+//
+//   vemlo-screenshots FOLDER [USER PASSWORD]
+
+#include "AppFonts.h"
+#include "NullSecretStore.h"
+#include "SnipeTable.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "Unit7.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kRefreshLimitMs = 30000;
+constexpr int kSettleMs = 300;
+
+// Lets the windows paint and the workers report back, until `done` holds or the limit passes.
+bool waitUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void settle() {
+    waitUntil([] { return false; }, kSettleMs);
+}
+
+class Shooter {
+public:
+    explicit Shooter(QString folder) : m_folder(std::move(folder)) {}
+
+    bool save(QWidget* window, int number) {
+        const QString path = m_folder + QStringLiteral("/form%1.png").arg(number);
+        const bool saved = window->grab().save(path);
+        std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+        m_allSaved = m_allSaved && saved;
+        return saved;
+    }
+
+    // Shows a window that the program shows by itself, takes its picture and hides it again.
+    void showAndSave(QWidget* window, int number) {
+        window->show();
+        settle();
+        save(window, number);
+        window->hide();
+    }
+
+    bool allSaved() const { return m_allSaved; }
+
+private:
+    QString m_folder;
+    bool m_allSaved = true;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: vemlo-screenshots FOLDER [USER PASSWORD]\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString user = argc == 4 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("demo");
+    const QString password = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("demo");
+    QDir().mkpath(folder);
+    installApplicationFont();
+    Shooter shooter(folder);
+
+    TForm1 mainWindow;
+    Form1 = &mainWindow;
+    TForm2 credentials(&mainWindow);
+    Form2 = &credentials;
+    // No keyring is needed for pictures, and an unlock prompt under Xvfb would only wait.
+    credentials.setSecretStore(std::make_unique<NullSecretStore>());
+    TForm3 about(&mainWindow);
+    Form3 = &about;
+    TForm4 editDialog(&mainWindow);
+    Form4 = &editDialog;
+    TForm5 preferences(&mainWindow);
+    Form5 = &preferences;
+    TForm6 subscription;
+    Form6 = &subscription;
+    TForm7 upload(&mainWindow);
+    Form7 = &upload;
+
+    mainWindow.show();
+    // Without a remembered login the main window shows the credentials dialog.
+    waitUntil([&] { return credentials.isVisible(); }, kRefreshLimitMs);
+    credentials.show();
+    credentials.Edit1->setText(user);
+    credentials.Edit2->setText(password);
+    settle();
+    shooter.save(&credentials, 2);
+
+    // Boxes that open while logging in (the subscription offer, an error) are pictured or
+    // reported and closed, so the login runs to its end.
+    bool offerSaved = false;
+    QTimer modalWatch;
+    modalWatch.setInterval(100);
+    QObject::connect(&modalWatch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == &subscription) {
+            offerSaved = shooter.save(&subscription, 6);
+            subscription.close();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
+            box->accept();
+        }
+    });
+    modalWatch.start();
+    credentials.Button1Click();
+    const bool refreshed = waitUntil(
+        [&] { return RefreshRequested.load() == 0 && mainWindow.snipeTable().rowCount() > 2; },
+        kRefreshLimitMs);
+    if (!refreshed)
+        std::fprintf(stderr, "the snipe list did not arrive\n");
+    settle();
+    modalWatch.stop();
+    shooter.save(&mainWindow, 1);
+
+    shooter.showAndSave(&about, 3);
+    shooter.showAndSave(&editDialog, 4);
+    shooter.showAndSave(&preferences, 5);
+    if (!offerSaved)
+        shooter.showAndSave(&subscription, 6);
+    shooter.showAndSave(&upload, 7);
+
+    mainWindow.shutdownWorkers();
+    Form7 = nullptr;
+    Form6 = nullptr;
+    Form5 = nullptr;
+    Form4 = nullptr;
+    Form3 = nullptr;
+    Form2 = nullptr;
+    Form1 = nullptr;
+    return shooter.allSaved() && refreshed ? 0 : 1;
+}
