@@ -15,10 +15,10 @@ std::optional<ChangedRows> recountTimeLeft(SnipeTable& table, std::int32_t serve
         if (current.empty() || current == "ENDED")
             continue;
         char text[64];
-        const std::size_t length = formatSecondsLeft(
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(endTime) -
-                                      static_cast<std::uint32_t>(serverNow)),
-            text);
+        const std::size_t length =
+            formatSecondsLeft(static_cast<std::int32_t>(static_cast<std::uint32_t>(endTime) -
+                                                        static_cast<std::uint32_t>(serverNow)),
+                              text);
         if (std::string_view(text, length) == current)
             continue;
         table.setCell(ColTimeToEnd, row, std::string(text, length));

@@ -16,7 +16,9 @@ OperationRunner::OperationRunner(WindowHandOff& handOff, const Endpoints& endpoi
     m_transportOptions.cancel = &m_handOff.closingFlag();
 }
 
-TransportOptions OperationRunner::transportOptions() const { return m_transportOptions; }
+TransportOptions OperationRunner::transportOptions() const {
+    return m_transportOptions;
+}
 
 void OperationRunner::onWindow(const std::function<void()>& fn) {
     if (!m_handOff.run(fn))

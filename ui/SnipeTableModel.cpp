@@ -37,6 +37,5 @@ void SnipeTableModel::tableReplaced() {
 void SnipeTableModel::cellsChanged(int column, int firstRow, int lastRow) {
     if (firstRow < 1 || lastRow < firstRow || lastRow >= m_table.rowCount())
         return;
-    emit dataChanged(index(firstRow - 1, column), index(lastRow - 1, column),
-                     {Qt::DisplayRole});
+    emit dataChanged(index(firstRow - 1, column), index(lastRow - 1, column), {Qt::DisplayRole});
 }

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AnswerText.h"
 #include "ClockPass.h"
 #include "Endpoints.h"
 #include "ErrorBox.h"
@@ -8,7 +9,6 @@
 #include "ServiceCall.h"
 #include "ServiceCommand.h"
 #include "SettingsAnswer.h"
-#include "AnswerText.h"
 #include "SnipeTableModel.h"
 #include "TimeLeft.h"
 #include "Unit2.h"
@@ -116,6 +116,7 @@ struct TForm1::Private {
     ThreadComponent IdThreadComponent4;
     ThreadComponent IdThreadComponent5;
     bool workersStopped = false;
+    bool shutdownBegun = false;
 
     explicit Private(TForm1* form)
         : IdThreadComponent1([form](ThreadComponent& c) { form->IdThreadComponent1Run(c); }),
@@ -278,24 +279,32 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    shutdownWorkers();
+    beginShutdown();
     event->accept();
-    // The other windows only hide when closed; the program ends with its main window.
+    // The other windows only hide when closed, and a box that is up must end its own loop so
+    // that a worker waiting on it is released; the program ends with its main window.
     QApplication::closeAllWindows();
     QApplication::quit();
 }
 
-void TForm1::shutdownWorkers() {
-    if (d->workersStopped)
+void TForm1::beginShutdown() {
+    if (d->shutdownBegun)
         return;
+    d->shutdownBegun = true;
     d->IdThreadComponent1.makeInactive();
     d->IdThreadComponent2.makeInactive();
     d->IdThreadComponent3.makeInactive();
     d->IdThreadComponent4.makeInactive();
     d->IdThreadComponent5.makeInactive();
-    // Releasing the workers that wait for this thread, and aborting transfers under way, before
-    // joining: nothing joined here can be waiting for this thread.
+    // Releases the workers that wait for this thread and aborts transfers under way, so that
+    // nothing joined later can be waiting for this thread.
     m_handOff->beginClosing();
+}
+
+void TForm1::shutdownWorkers() {
+    beginShutdown();
+    if (d->workersStopped)
+        return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     bool allEnded = true;
     for (ThreadComponent* component :
@@ -308,7 +317,9 @@ void TForm1::shutdownWorkers() {
     d->workersStopped = allEnded;
 }
 
-bool TForm1::workersStopped() const { return d->workersStopped; }
+bool TForm1::workersStopped() const {
+    return d->workersStopped;
+}
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
@@ -320,7 +331,8 @@ void TForm1::MResize() {
     const int columnsBefore = table.columnCount();
     if (IncludeComments.load())
         table.useCommentColumn();
-    const QSize client = d->client != nullptr ? d->client->size() : QSize(kClientWidth, kClientHeight);
+    const QSize client =
+        d->client != nullptr ? d->client->size() : QSize(kClientWidth, kClientHeight);
     const int outerWidth = client.width() + kFrameExtraWidth;
     const int outerHeight = client.height() + kFrameExtraHeight;
     const int gridWidth = outerWidth - 20;
@@ -362,23 +374,25 @@ void TForm1::selectRow(int row) {
         StringGrid1->selectRow(row - 1);
 }
 
-SnipeTable& TForm1::snipeTable() { return d->table; }
+SnipeTable& TForm1::snipeTable() {
+    return d->table;
+}
 
-const Endpoints& TForm1::endpoints() const { return d->endpoints; }
+const Endpoints& TForm1::endpoints() const {
+    return d->endpoints;
+}
 
 void TForm1::DisableControlsButtonClick() {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, ComboBox1, ComboBox2, ComboBox3,
-                                         Button1, Button4, Button6, Button8, Label1, Label2,
-                                         Label3, Label4, Label5})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Edit1, Edit2, Edit3, ComboBox1, ComboBox2, ComboBox3, Button1, Button4, Button6,
+             Button8, Label1, Label2, Label3, Label4, Label5})
         control->setEnabled(false);
 }
 
 void TForm1::EnableControlsButtonClick() {
     const bool mirror = MirrorSubscriber.load();
-    for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button4, Button6, Button8,
-                                                            Edit1, Edit2, Edit3, ComboBox1,
-                                                            ComboBox2})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Button1, Button4, Button6, Button8, Edit1, Edit2, Edit3, ComboBox1, ComboBox2})
         control->setEnabled(true);
     if (mirror)
         ComboBox3->setEnabled(true);
@@ -555,7 +569,8 @@ void TForm1::Button3Click() {
 
 void TForm1::applyMergedList(const MergedList& list) {
     const int selected = selectedRow();
-    const int column = StringGrid1->currentIndex().isValid() ? StringGrid1->currentIndex().column() : 0;
+    const int column =
+        StringGrid1->currentIndex().isValid() ? StringGrid1->currentIndex().column() : 0;
     d->table.rebuild(list);
     m_model->tableReplaced();
     // A rebuild replaces every row; the grid keeps its place the way a string grid would.

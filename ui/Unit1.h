@@ -85,7 +85,11 @@ public:
     SnipeTableModel* snipeTableModel() const { return m_model; }
     WindowHandOff& handOff() { return *m_handOff; }
     const Endpoints& endpoints() const;
-    // Ends the workers (used by closeEvent and the destructor; safe to call twice).
+    // Closing, first half: the workers are told to stop, workers waiting for the window thread
+    // are released and transfers abort. Never blocks; closeEvent calls it.
+    void beginShutdown();
+    // Closing, second half: waits (at most 1.5 s in all) for the workers to end. Call it once
+    // the window thread has left every nested loop (after the event loop, or in the destructor).
     void shutdownWorkers();
 
     // Controls, named as the rest of the program knows them.
@@ -133,12 +137,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // The settings answer's handler; public so its rules can be tested with any answer.
+    void NetHTTPRequest1RequestCompleted(const HttpResponse& response);
+
 private:
     void FormCreate();
     void FormShow();
     void buildControls();
     void buildMenus();
-    void NetHTTPRequest1RequestCompleted(const HttpResponse& response);
     void applySettings(const SettingsAnswer& settings);
     void applyMergedList(const MergedList& list);
 

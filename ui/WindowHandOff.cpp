@@ -42,7 +42,9 @@ struct WindowHandOff::Job {
 
 WindowHandOff::WindowHandOff(QObject* context) : m_context(context) {}
 
-WindowHandOff::~WindowHandOff() { beginClosing(); }
+WindowHandOff::~WindowHandOff() {
+    beginClosing();
+}
 
 bool WindowHandOff::onWindowThread() const {
     return m_context != nullptr && QThread::currentThread() == m_context->thread();
@@ -63,8 +65,8 @@ bool WindowHandOff::run(const std::function<void()>& fn) {
             return false;
         m_waiting.insert(job);
     }
-    QMetaObject::invokeMethod(m_context.data(), [job] { job->runIfPending(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context.data(), [job] { job->runIfPending(); }, Qt::QueuedConnection);
     bool ran = false;
     {
         std::unique_lock lock(job->mutex);

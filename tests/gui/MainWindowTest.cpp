@@ -1,0 +1,423 @@
+#include "ModalBoxWatcher.h"
+#include "ProgramUnderTest.h"
+#include "SnipeTableModel.h"
+#include "StandinScenarios.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace standinScenarios;
+
+namespace {
+
+constexpr int kWait = 15000;
+
+bool inputRowEnabled() {
+    return Form1->Button1->isEnabled() && Form1->Button4->isEnabled() &&
+           Form1->Edit1->isEnabled() && Form1->ComboBox1->isEnabled();
+}
+
+int tableRowOf(const SnipeTable& table, const std::string& itemId) {
+    for (int row = 1; row < table.rowCount(); ++row) {
+        if (table.cell(ColItemId, row) == itemId)
+            return row;
+    }
+    return -1;
+}
+
+std::string settingsAnswerScenario(const std::string& answer) {
+    return std::string(R"({"accounts":[{"user":"zoe","password":"pw","answers":{"settings":)") +
+           "\"" + answer + "\"}}]}";
+}
+
+} // namespace
+
+TEST_F(ProgramTest, StartWithoutCredentialsShowsTheDialogAndRequestsNothing) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+    pointAtStandin();
+    openProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
+    // The workers poll meanwhile; none of them may talk to the service without a login.
+    QTest::qWait(1500);
+    EXPECT_TRUE(apiQueries().empty());
+    EXPECT_EQ(Form1->snipeTable().rowCount(), 2);
+    EXPECT_EQ(Form1->snipeTable().NextRow.load(), 1);
+}
+
+TEST_F(ProgramTest, RememberedLoginFetchesSettingsThenRefreshes) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+    pointAtStandin();
+    rememberLogin(kUser, kPassword);
+    ModalBoxWatcher boxes;
+    openProgram();
+    // The settings come first, on the window thread, and the refresh is asked for right after:
+    // the input row is disabled until the refresh thread has finished.
+    QTRY_VERIFY_WITH_TIMEOUT(!apiQueries().empty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 1 || apiQueries().size() >= 4, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
+
+    const std::string login = std::string("username=alice&password=") + kPasswordEncoded;
+    const std::vector<std::string> expected = {
+        login + "&getsettings=1&notags=1",
+        "getcurrenttime=1&application=-vkt210&notags=1",
+        login + "&listsnipesmain=1&application=-vkt210&notags=1&includecomments=1",
+        login + "&listsnipesmirror=1&application=-vkt210&notags=1",
+    };
+    EXPECT_EQ(apiQueries(), expected);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
+
+    const SnipeTable& table = Form1->snipeTable();
+    EXPECT_EQ(table.columnCount(), 10);
+    const int telescope = tableRowOf(table, kTelescope);
+    ASSERT_GT(telescope, 0);
+    EXPECT_EQ(table.cell(ColOffset, telescope), "6/8");
+    EXPECT_EQ(table.cell(ColStatusMirror, telescope), "SCHEDULED");
+    const int watch = tableRowOf(table, kWatch);
+    ASSERT_GT(watch, 0);
+    EXPECT_EQ(table.cell(ColComment, watch), kWatchComment);
+    const int pen = tableRowOf(table, kPen);
+    ASSERT_GT(pen, 0);
+    EXPECT_EQ(table.cell(ColGroup, pen), "Group 2 (left to win 1)");
+    EXPECT_EQ(table.cell(ColStatusMirror, pen), "N/A");
+    EXPECT_TRUE(Form1->Edit3->isVisible());
+    EXPECT_TRUE(Form1->ComboBox3->isEnabled());
+    EXPECT_EQ(Form1->ComboBox2->currentText(), "6");
+    EXPECT_EQ(Form1->ComboBox3->currentText(), "8");
+    EXPECT_EQ(Form1->snipeTableModel()->rowCount(), table.rowCount() - 1);
+}
+
+TEST_F(ProgramTest, NonSubscriberSeesTheOfferBeforeTheControlsComeBack) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+    pointAtStandin();
+    UserName.set(kPlainUser);
+    Password.set(kPlainPassword);
+    openProgram();
+    Form2->hide();
+
+    QString statusWhileOffered;
+    bool inputEnabledWhileOffered = true;
+    bool offered = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() == Form6 && !offered) {
+            offered = true;
+            statusWhileOffered = Form1->statusPanel(1);
+            inputEnabledWhileOffered = Form1->Button1->isEnabled();
+            Form6->Button1Click();
+        }
+    });
+    watcher.start();
+    Form1->Button7Click();
+
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(statusWhileOffered, "Got user settings.");
+    EXPECT_FALSE(inputEnabledWhileOffered);
+    EXPECT_TRUE(Form1->Button1->isEnabled());
+    EXPECT_FALSE(MirrorSubscriber.load());
+    EXPECT_EQ(Form1->ComboBox2->count(), 1);
+    EXPECT_EQ(Form1->ComboBox2->currentText(), "6");
+    EXPECT_EQ(Form1->ComboBox3->currentText(), "N/A");
+    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
+    EXPECT_FALSE(Form1->Label4->isEnabled());
+    EXPECT_EQ(Form4->ComboBox3->currentText(), "N/A");
+    EXPECT_FALSE(Form4->ComboBox3->isEnabled());
+    // Choosing "Not grouped" again never gives a non-subscriber the mirror offset.
+    Form1->ComboBox1->setCurrentIndex(1);
+    Form1->ComboBox1->setCurrentIndex(0);
+    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
+}
+
+struct SettingsCase {
+    const char* name;
+    const char* answer;
+    bool comments;
+    bool subscriber;
+    const char* ebaySite; // nullptr: keeps the start value
+    const char* mainOffset;
+    const char* mirrorOffset;
+    QStringList boxes;
+};
+
+class SettingsAnswerTest : public ProgramTest,
+                           public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsAnswerTest, ReshapesTheWindowsAsTheAnswerSays) {
+    const SettingsCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startStandin(settingsAnswerScenario(c.answer)));
+    pointAtStandin();
+    UserName.set("zoe");
+    Password.set("pw");
+    openProgram();
+    Form2->hide();
+    const std::string startSite = EbaySite.get();
+    ModalBoxWatcher boxes;
+    QTimer offerCloser;
+    offerCloser.setInterval(20);
+    bool offered = false;
+    QObject::connect(&offerCloser, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() == Form6) {
+            offered = true;
+            Form6->Button1Click();
+        }
+    });
+    offerCloser.start();
+
+    Form1->Button7Click();
+
+    EXPECT_EQ(IncludeComments.load(), c.comments);
+    EXPECT_EQ(Form1->snipeTable().columnCount(), c.comments ? 10 : 9);
+    EXPECT_EQ(Form1->Edit3->isVisible(), c.comments);
+    EXPECT_EQ(MirrorSubscriber.load(), c.subscriber);
+    EXPECT_EQ(EbaySite.get(), c.ebaySite != nullptr ? std::string(c.ebaySite) : startSite);
+    EXPECT_EQ(Form1->ComboBox2->currentText().toStdString(), c.mainOffset);
+    EXPECT_EQ(Form1->ComboBox3->currentText().toStdString(), c.mirrorOffset);
+    EXPECT_EQ(boxes.texts(), c.boxes);
+    EXPECT_EQ(offered, !c.subscriber && c.boxes.isEmpty());
+    EXPECT_TRUE(Form1->Button1->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SettingsAnswerTest,
+    ::testing::Values(SettingsCase{"CommentsAndMirror",
+                                   "OK www.ebay.de 8 10 t 1 ",
+                                   true,
+                                   true,
+                                   "www.ebay.de",
+                                   "8",
+                                   "10",
+                                   {}},
+                      SettingsCase{"OffsetNotAChoice",
+                                   "OK www.ebay.de 7 10 f 1 ",
+                                   false,
+                                   true,
+                                   "www.ebay.de",
+                                   "6",
+                                   "10",
+                                   {}},
+                      SettingsCase{"UpperCaseTIsNotComments",
+                                   "OK www.ebay.de 6 6 T 1 ",
+                                   false,
+                                   true,
+                                   "www.ebay.de",
+                                   "6",
+                                   "6",
+                                   {}},
+                      SettingsCase{"NotSubscriber",
+                                   "OK www.ebay.de 8 10 1 t ",
+                                   false,
+                                   false,
+                                   "www.ebay.de",
+                                   "6",
+                                   "N/A",
+                                   {}},
+                      SettingsCase{"SiteWithPathIsRefused",
+                                   "OK evil.example/x 6 6 f 1 ",
+                                   false,
+                                   true,
+                                   nullptr,
+                                   "6",
+                                   "6",
+                                   {}},
+                      SettingsCase{"SiteWithUserIsRefused",
+                                   "OK user@evil.example 6 6 f 1 ",
+                                   false,
+                                   true,
+                                   nullptr,
+                                   "6",
+                                   "6",
+                                   {}},
+                      SettingsCase{"LastFieldWithoutSpace",
+                                   "OK www.ebay.com 12 15 t 1",
+                                   true,
+                                   true,
+                                   "www.ebay.com",
+                                   "12",
+                                   "15",
+                                   {}},
+                      SettingsCase{"MarkerAfterOtherText",
+                                   "Hello OK www.ebay.com 6 6 f 1 ",
+                                   false,
+                                   false,
+                                   "lo",
+                                   "6",
+                                   "N/A",
+                                   {}},
+                      SettingsCase{
+                          "NoMarker",
+                          "Service unavailable",
+                          false,
+                          false,
+                          nullptr,
+                          "",
+                          "",
+                          {"Could not get user country, using default", "Service unavailable"}}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+TEST_F(ProgramTest, SettingsFailureShowsTheStatusAndGivesTheControlsBack) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(settingsAnswerScenario("nothing here")));
+    pointAtStandin();
+    UserName.set("zoe");
+    Password.set("pw");
+    openProgram();
+    Form2->hide();
+    ModalBoxWatcher boxes;
+    Form1->Button7Click();
+    EXPECT_EQ(Form1->statusPanel(1), "Could not fetch user country, using default.");
+    // Start values stay: the design's six choices with nothing selected; the mirror box comes
+    // back only for a subscriber, which the account is not known to be.
+    EXPECT_EQ(Form1->ComboBox2->count(), 6);
+    EXPECT_EQ(Form1->ComboBox2->currentIndex(), -1);
+    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
+    EXPECT_TRUE(Form1->Button1->isEnabled());
+
+    // No answer at all: the error is shown and the controls come back all the same.
+    standin().setFault("settings", FaultSpec{"drop", 500, 0, -1});
+    Form1->Button7Click();
+    ASSERT_GE(boxes.texts().size(), 3);
+    EXPECT_FALSE(boxes.texts().last().isEmpty());
+    // The error names the address without its query, which carries the password.
+    EXPECT_FALSE(boxes.texts().last().contains("pw"));
+    EXPECT_FALSE(boxes.texts().last().contains("getsettings"));
+    EXPECT_TRUE(Form1->Button1->isEnabled());
+}
+
+TEST_F(ProgramTest, ClockCountsDownAndLeavesEndedEmptyAndUntimedCellsAlone) {
+    openProgram();
+    Form2->hide();
+    MergedList list;
+    auto row = [](const char* id, std::uint32_t endTime, const char* timeText) {
+        MergedRow merged;
+        merged.cells[ColItemId] = id;
+        merged.cells[ColTimeToEnd] = timeText;
+        merged.endTime = endTime;
+        return merged;
+    };
+    const std::uint32_t now = static_cast<std::uint32_t>(ServerNow());
+    list.rows.push_back(row("1", now + 2, "counting"));
+    list.rows.push_back(row("2", 0, "kept as listed"));
+    list.rows.push_back(row("3", now + 100, ""));
+    list.rows.push_back(row("4", now + 100, "ENDED"));
+    SnipeTable& table = Form1->snipeTable();
+    table.rebuild(list);
+    Form1->snipeTableModel()->tableReplaced();
+
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(table.cell(ColTimeToEnd, 1)),
+                              QString("1 seconds"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(table.cell(ColTimeToEnd, 1)), QString("ENDED"),
+                              kWait);
+    EXPECT_EQ(table.cell(ColTimeToEnd, 2), "kept as listed");
+    EXPECT_EQ(table.cell(ColTimeToEnd, 3), "");
+    EXPECT_EQ(table.cell(ColTimeToEnd, 4), "ENDED");
+    // The view shows what the table holds.
+    const QModelIndex shown = Form1->snipeTableModel()->index(0, ColTimeToEnd);
+    EXPECT_EQ(shown.data().toString(), "ENDED");
+}
+
+TEST_F(ProgramTest, ControlsFollowTheOperationOrder) {
+    openProgram();
+    Form2->hide();
+    Form1->DisableControlsButtonClick();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->ComboBox1, Form1->ComboBox2,
+             Form1->ComboBox3, Form1->Button1, Form1->Button4, Form1->Button6, Form1->Button8,
+             Form1->Label1, Form1->Label2, Form1->Label3, Form1->Label4, Form1->Label5})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(Form1->StringGrid1->isEnabled());
+    MirrorSubscriber.store(false);
+    Form1->EnableControlsButtonClick();
+    EXPECT_TRUE(Form1->Button1->isEnabled());
+    EXPECT_TRUE(Form1->Label5->isEnabled());
+    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
+    EXPECT_FALSE(Form1->Label4->isEnabled());
+    MirrorSubscriber.store(true);
+    Form1->EnableControlsButtonClick();
+    EXPECT_TRUE(Form1->ComboBox3->isEnabled());
+    EXPECT_TRUE(Form1->Label4->isEnabled());
+    Form1->ComboBox1->setCurrentIndex(3);
+    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
+    Form1->ComboBox1->setCurrentIndex(0);
+    EXPECT_TRUE(Form1->ComboBox3->isEnabled());
+}
+
+struct ResizeCase {
+    int clientWidth;
+    int titleWidth;
+    int groupWidth;
+};
+
+class ResizeTest : public ProgramTest, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeTest, TitleTakesTheRestOfTheWidth) {
+    openProgram();
+    Form2->hide();
+    const ResizeCase& c = GetParam();
+    Form1->resize(c.clientWidth, Form1->height());
+    QApplication::processEvents();
+    EXPECT_EQ(Form1->StringGrid1->columnWidth(ColTitle), c.titleWidth);
+    EXPECT_EQ(Form1->StringGrid1->columnWidth(ColGroup), c.groupWidth);
+    EXPECT_EQ(Form1->StringGrid1->columnWidth(ColTimeToEnd), 110);
+}
+
+// Client width w gives a grid of w + 4 - 20 pixels; the title gets that less 712.
+INSTANTIATE_TEST_SUITE_P(Widths, ResizeTest,
+                         ::testing::Values(ResizeCase{934, 206, 80}, ResizeCase{1200, 472, 80},
+                                           ResizeCase{700, 0, 80}));
+
+TEST_F(ProgramTest, CloseEndsTheWorkersWhileTheServiceHoldsARequest) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+    pointAtStandin();
+    UserName.set(kUser);
+    Password.set(kPasswordEncoded);
+    standin().setFault("mainlist", FaultSpec{"delay", 500, 30000, -1});
+    openProgram();
+    Form2->hide();
+    Form1->Button4Click();
+    QTRY_VERIFY_WITH_TIMEOUT(apiQueries().size() >= 2, kWait);
+    closeProgram();
+    EXPECT_TRUE(m_workersStopped);
+}
+
+TEST_F(ProgramTest, CloseReleasesAWorkerWaitingOnAnOpenBox) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+    pointAtStandin();
+    UserName.set(kUser);
+    Password.set("wrong");
+    openProgram();
+    Form2->hide();
+    // The wrong password makes the refresh show a box from the refresh thread, which then
+    // waits on the window thread until the box is closed; closing the program must not wait.
+    // The box runs its own loop, so a timer (not a polling wait) notices it.
+    bool closedWhileBoxUp = false;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!closedWhileBoxUp &&
+            qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
+            closedWhileBoxUp = true;
+            m_form1->close();
+        }
+    });
+    closer.start();
+    Form1->Button4Click();
+    QTRY_VERIFY_WITH_TIMEOUT(closedWhileBoxUp && QApplication::activeModalWidget() == nullptr,
+                             kWait);
+    closeProgram();
+    EXPECT_TRUE(m_workersStopped);
+}
+
+TEST_F(ProgramTest, CloseWhileIdleEndsTheWorkers) {
+    openProgram();
+    Form2->hide();
+    QTest::qWait(300);
+    closeProgram();
+    EXPECT_TRUE(m_workersStopped);
+}
