@@ -463,6 +463,12 @@ Status StandinServer::start() {
                       "ebay-motors", "itempage-motors");
     impl.addPageRoute(*impl.de.server, "/itm/ws/eBayISAPI.dll", EbaySite::De, "ebay-de",
                       "itempage-de");
+    // The classic item page address, which the program opens in the browser on the user's
+    // eBay site, is served by every site.
+    impl.addPageRoute(*impl.us.server, "/ws/eBayISAPI.dll", EbaySite::Us, "ebay-us", "itempage-us");
+    impl.addPageRoute(*impl.motors.server, "/ws/eBayISAPI.dll", EbaySite::Motors, "ebay-motors",
+                      "itempage-motors");
+    impl.addPageRoute(*impl.de.server, "/ws/eBayISAPI.dll", EbaySite::De, "ebay-de", "itempage-de");
     impl.addFallbackRoutes(*impl.api.server, "api");
     impl.addFallbackRoutes(*impl.us.server, "ebay-us");
     impl.addFallbackRoutes(*impl.motors.server, "ebay-motors");

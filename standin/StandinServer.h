@@ -17,7 +17,9 @@ struct StandinOptions {
 
 // The local stand-in for the sniping service and for eBay's item pages: the HTTPS API
 // (GET /vkt1.php, POST /uploadforprocessing.php, and the /__standin/ admin requests) and
-// three plain-HTTP eBay sites, each on its own loopback port.
+// three plain-HTTP eBay sites, each on its own loopback port. Every site serves the classic
+// item page "/ws/eBayISAPI.dll?ViewItem&item=ID" besides its own path ("/itm/ws/..." on the
+// United States and German sites, "/ebaymotors/ws/..." on the Motors site).
 class StandinServer {
 public:
     explicit StandinServer(StandinOptions options = {});

@@ -127,12 +127,23 @@ TEST_F(StandinItemPageTest, EachSiteServesOnlyItsOwnPathAndLogsEveryRequest) {
     EXPECT_EQ(plainGet(standin().ebayUsUrl() + kMotorsPath + "?ViewItem&item=1").status, 404);
     EXPECT_EQ(plainGet(standin().ebayMotorsUrl() + kItemPath + "?ViewItem&item=1").status, 404);
     EXPECT_EQ(plainGet(standin().ebayDeUrl() + kItemPath + "?item=1").status, 400);
+    // The address the program opens in the browser, on whichever site the account names.
+    const std::string classic = std::string("/ws/eBayISAPI.dll?ViewItem&item=") + sc::kTelescope;
+    EXPECT_NE(plainGet(standin().ebayMotorsUrl() + classic).body.find("US $12.50"),
+              std::string::npos);
+    EXPECT_NE(plainGet(standin().ebayDeUrl() + classic).body.find("EUR 12,50"), std::string::npos);
 
     const auto log = standin().requestLog();
-    ASSERT_EQ(log.size(), 6u);
+    ASSERT_EQ(log.size(), 8u);
     const std::pair<const char*, const char*> expected[] = {
-        {"ebay-us", kItemPath},   {"ebay-motors", kMotorsPath}, {"ebay-de", kItemPath},
-        {"ebay-us", kMotorsPath}, {"ebay-motors", kItemPath},   {"ebay-de", kItemPath},
+        {"ebay-us", kItemPath},
+        {"ebay-motors", kMotorsPath},
+        {"ebay-de", kItemPath},
+        {"ebay-us", kMotorsPath},
+        {"ebay-motors", kItemPath},
+        {"ebay-de", kItemPath},
+        {"ebay-motors", "/ws/eBayISAPI.dll"},
+        {"ebay-de", "/ws/eBayISAPI.dll"},
     };
     for (std::size_t i = 0; i < log.size(); ++i) {
         EXPECT_EQ(log[i].server, expected[i].first) << i;
