@@ -36,6 +36,8 @@ public:
     static std::string commandOf(const FormQuery& query);
 
     ServiceAnswer answer(const std::string& command, const FormQuery& query, std::int64_t now);
+    // Imports a backup file: each line "itemid,maxbid[,group[,offset[,mirror offset[,comment]]]]"
+    // is added like an add request; the answer is "STATUS OK n added, m refused".
     ServiceAnswer upload(const UploadForm& form, std::int64_t now);
 
     std::optional<StandinItem> item(const std::string& id) const;

@@ -16,10 +16,20 @@ struct StandinOptions {
 };
 
 // The local stand-in for the sniping service and for eBay's item pages: the HTTPS API
-// (GET /vkt1.php, POST /uploadforprocessing.php, and the /__standin/ admin requests) and
+// (GET /vkt1.php, POST /uploadforprocessing.php, and the admin requests below) and
 // three plain-HTTP eBay sites, each on its own loopback port. Every site serves the classic
 // item page "/ws/eBayISAPI.dll?ViewItem&item=ID" besides its own path ("/itm/ws/..." on the
 // United States and German sites, "/ebaymotors/ws/..." on the Motors site).
+//
+// Admin requests on the API server, for other processes (they are not logged):
+//   GET  /__standin/fault?command=C&kind=K&status=N&delayMs=N&times=N   (see FaultSpec.h)
+//   GET  /__standin/clear-faults
+//   GET  /__standin/log           the request log, one formatLogLine() per line
+//   GET  /__standin/clear-log
+//   GET  /__standin/skew?seconds=N
+//   GET  /__standin/now           the service clock
+//   POST /__standin/scenario      a scenario (JSON body) replacing the world
+// They answer "OK ..." or, with status 400 or 404, "ERROR ...".
 class StandinServer {
 public:
     explicit StandinServer(StandinOptions options = {});
