@@ -6,7 +6,6 @@
 #include "SecretStore.h"
 #include "Unit1.h"
 #include "UrlCoding.h"
-#include "Utf8Text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,13 +16,12 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-// The fields show at most this much of a remembered value.
-constexpr std::size_t kMaxShownBytes = 127;
-
+// A remembered value is shown within the same limit as a typed one, so pressing "OK" again
+// sends exactly what was remembered; a shorter display limit would cut a long password and
+// break the login on the next confirmation.
 QString shownForm(const std::string& encoded) {
-    const std::string decoded = UrlDecode(encoded);
-    const std::string_view shown = cutUtf8(decoded, kMaxShownBytes);
-    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+    const std::string shown = limitTypedValue(UrlDecode(encoded));
+    return QString::fromStdString(shown);
 }
 
 std::string typedValue(const QLineEdit* edit) {

@@ -184,10 +184,12 @@ TEST_F(CredentialsDialog, ReadingTheRememberedLogin) {
         {"one line, no store", ScrambleLine("John+Smith") + "\n", false, "John Smith", "", "", ""},
         {"older two lines", ScrambleLine("John+Smith") + "\n" + ScrambleLine("p+w%26x") + "\n",
          true, "John Smith", "p w&x", "John+Smith", "p+w%26x"},
-        {"shown values cut at 127 bytes",
+        // A long remembered password is shown whole, so "OK" sends it unchanged again.
+        {"long values shown whole",
          ScrambleLine("u") + "\n" + ScrambleLine(UrlEncode(std::string(126, 'p') + "\xC3\xA9")) +
              "\n",
-         true, "u", QString(126, QChar('p')), "u", UrlEncode(std::string(126, 'p') + "\xC3\xA9")},
+         true, "u", QString(126, QChar('p')) + QChar(0xE9), "u",
+         UrlEncode(std::string(126, 'p') + "\xC3\xA9")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
