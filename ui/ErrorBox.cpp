@@ -8,4 +8,6 @@ void showErrorBox(const QString& text) {
     box.exec();
 }
 
-void showErrorBox(const std::string& utf8Text) { showErrorBox(QString::fromStdString(utf8Text)); }
+void showErrorBox(const std::string& utf8Text) {
+    showErrorBox(QString::fromStdString(utf8Text));
+}
