@@ -99,9 +99,21 @@ void memchrBoth(benchmark::State& state) {
     }
 }
 
+// Not a goal: copying a finished list, which allocates the same cell texts the merge must make.
+// It shows how much of the merge's time is the rows themselves.
+void copyMergedList(benchmark::State& state) {
+    const Result<MergedList> merged =
+        mergeSnipeLists(answers().main, answers().mirror, false, kNow);
+    for (auto _ : state) {
+        MergedList copy = *merged;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+
 BENCHMARK(merge)->Name("merge_single_pass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(mergeLiteral)->Name("merge_literal_search")->Unit(benchmark::kMicrosecond);
 BENCHMARK(memchrBoth)->Name("memchr_main_and_mirror")->Unit(benchmark::kMicrosecond);
+BENCHMARK(copyMergedList)->Name("copy_of_merged_rows")->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's processor time per iteration for the figures printed at the end: the
 // machine is shared with builds, and wall-clock time would measure them as well.
@@ -164,5 +176,9 @@ int main(int argc, char** argv) {
         std::printf("figure merge_speedup_vs_literal %.1f\n", literal / single);
     if (single > 0 && memchrTime > 0)
         std::printf("figure merge_cost_vs_memchr %.1f\n", single / memchrTime);
+    const double rows = reporter.seconds("copy_of_merged_rows");
+    if (rows > 0 && memchrTime > 0)
+        std::printf("(copying the merged rows alone costs %.1f times the memchr)\n",
+                    rows / memchrTime);
     return 0;
 }
