@@ -1,0 +1,196 @@
+// The time-left clock on a full table: one pass over 4,095 counting rows on the window thread,
+// with the grid shown, at a moment one second after the previous pass so that every counting
+// cell changes (the pass that repaints, once a second). Measured beside the bare formatting of
+// the same 4,095 end times into a char buffer: the least any pass can cost.
+
+#include "AppFonts.h"
+#include "ClockPass.h"
+#include "SnipeTable.h"
+#include "SnipeTableModel.h"
+#include "TimeLeft.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kStart = 1'717'000'000;
+// Far enough ahead that no pass of the whole run reaches an end ("30 d, ..." and up).
+constexpr std::int32_t kLeadSeconds = 30 * 86400;
+
+std::string randomTitle(std::mt19937& random) {
+    static const char* const words[] = {"Vintage", "Canon",  "EF",    "50mm",      "f/1.8",
+                                        "Lens",    "Boxed",  "Rare",  "Signed",    "Lot",
+                                        "of",      "stamps", "Omega", "Seamaster", "Watch",
+                                        "1967",    "Mint",   "NEW",   "Sealed",    "Leather"};
+    const std::size_t length = 60 + random() % 21;
+    std::string title;
+    while (title.size() < length) {
+        if (!title.empty())
+            title += ' ';
+        title += words[random() % std::size(words)];
+    }
+    title.resize(length);
+    return title;
+}
+
+MergedList makeList() {
+    std::mt19937 random(4095);
+    MergedList list;
+    for (int i = 0; i < kMaxSnipes; ++i) {
+        MergedRow row;
+        row.endTime =
+            static_cast<std::uint32_t>(kStart + kLeadSeconds + static_cast<int>(random() % 864000));
+        std::string id = std::to_string(1 + random() % 9);
+        while (id.size() < 12)
+            id += static_cast<char>('0' + random() % 10);
+        row.cells[ColItemId] = id;
+        row.cells[ColTitle] = randomTitle(random);
+        row.cells[ColGroup] = "Not grouped";
+        row.cells[ColHighBid] =
+            std::to_string(1 + random() % 500) + "." + std::to_string(10 + random() % 90);
+        row.cells[ColMaxBid] = std::to_string(10 + random() % 990) + ".00";
+        row.cells[ColOffset] = "6/8";
+        row.cells[ColTimeToEnd] =
+            formatSecondsLeft(static_cast<std::int32_t>(row.endTime) - kStart);
+        row.cells[ColStatusMain] = "SCHEDULED";
+        row.cells[ColStatusMirror] = "SCHEDULED";
+        row.mainOffset = 6;
+        row.mirrorOffset = 8;
+        list.rows.push_back(std::move(row));
+    }
+    return list;
+}
+
+// The grid as the main window has it: the table behind a model, in a view that is on screen.
+struct ClockScene {
+    std::unique_ptr<SnipeTable> table = std::make_unique<SnipeTable>();
+    std::unique_ptr<SnipeTableModel> model;
+    std::unique_ptr<QTableView> view;
+    std::vector<std::uint32_t> endTimes; // the same end times, for the bare formatting
+    // Each pass runs a second after the one before, across all runs of all benchmarks, so that
+    // every counting cell is rewritten by every pass.
+    std::int32_t now = kStart;
+
+    ClockScene() {
+        const MergedList list = makeList();
+        table->rebuild(list);
+        for (const MergedRow& row : list.rows)
+            endTimes.push_back(row.endTime);
+        model = std::make_unique<SnipeTableModel>(*table);
+        view = std::make_unique<QTableView>();
+        view->setModel(model.get());
+        view->verticalHeader()->setDefaultSectionSize(18);
+        view->resize(918, 398);
+        view->show();
+        QApplication::processEvents();
+    }
+};
+
+ClockScene* scene = nullptr;
+
+void clockPass(benchmark::State& state) {
+    long incomplete = 0;
+    for (auto _ : state) {
+        ++scene->now;
+        const auto changed = recountTimeLeft(*scene->table, scene->now);
+        if (changed)
+            scene->model->cellsChanged(ColTimeToEnd, changed->first, changed->last);
+        if (!changed || changed->first != 1 || changed->last != kMaxSnipes)
+            ++incomplete;
+    }
+    if (incomplete != 0)
+        state.SkipWithError("a pass left counting cells unchanged");
+}
+
+// The same pass followed by the repaint it asks for, to see what the window thread spends
+// on the visible rows once a second.
+void clockPassAndRepaint(benchmark::State& state) {
+    for (auto _ : state) {
+        ++scene->now;
+        if (const auto changed = recountTimeLeft(*scene->table, scene->now))
+            scene->model->cellsChanged(ColTimeToEnd, changed->first, changed->last);
+        scene->view->viewport()->repaint();
+    }
+}
+
+void formatOnly(benchmark::State& state) {
+    char text[64];
+    for (auto _ : state) {
+        ++scene->now;
+        for (const std::uint32_t endTime : scene->endTimes) {
+            const std::size_t length = formatSecondsLeft(
+                static_cast<std::int32_t>(endTime - static_cast<std::uint32_t>(scene->now)), text);
+            benchmark::DoNotOptimize(length);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+}
+
+BENCHMARK(clockPass)->Name("clock_pass_4095_rows")->Unit(benchmark::kMicrosecond);
+BENCHMARK(formatOnly)->Name("format_seconds_left_4095")->Unit(benchmark::kMicrosecond);
+BENCHMARK(clockPassAndRepaint)
+    ->Name("clock_pass_and_repaint_4095_rows")
+    ->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's processor time per iteration for the figures printed at the end: the
+// machine is shared with builds, and wall-clock time would measure them as well. Everything
+// measured here runs on the calling thread.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                m_seconds[run.run_name.function_name] =
+                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double seconds(const std::string& name) const {
+        auto found = m_seconds.find(name);
+        return found == m_seconds.end() ? 0.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    installApplicationFont();
+    benchmark::Initialize(&argc, argv);
+
+    ClockScene built;
+    scene = &built;
+    std::printf("%d counting rows, %d shown\n", built.table->rowCount() - 1,
+                built.view->rowAt(built.view->viewport()->height() - 1) + 1);
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    scene = nullptr;
+
+    const double pass = reporter.seconds("clock_pass_4095_rows");
+    const double bare = reporter.seconds("format_seconds_left_4095");
+    const double painted = reporter.seconds("clock_pass_and_repaint_4095_rows");
+    if (pass > 0 && painted > 0)
+        std::printf("pass with repaint of the visible rows: %.1f us\n", painted * 1e6);
+    if (pass > 0 && bare > 0)
+        std::printf("figure clock_pass_cost_vs_format %.2f\n", pass / bare);
+    return 0;
+}

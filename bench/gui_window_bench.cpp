@@ -1,0 +1,385 @@
+// Latencies a user feels, measured on the whole program's windows against an in-process
+// stand-in over real HTTPS on loopback:
+//  - the window thread's longest stall while a refresh of 4,095 snipes runs, seen by a 5 ms
+//    timer: the largest gap between two of its ticks, less the 5 ms it was asked to wait;
+//  - the time from closing the main window to every worker having ended while the service
+//    holds the main list request of a refresh under way.
+// Each is a latency measured once per run, so they are measured directly in main over a few
+// runs and the worst is reported; a small benchmark of the probe's own tick keeps this a
+// benchmark program like the others.
+
+#include "AppFonts.h"
+#include "NullSecretStore.h"
+#include "SnipeTable.h"
+#include "StandinServer.h"
+#include "TimeLeft.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "Unit7.h"
+#include "UrlCoding.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUser = "bench";
+constexpr const char* kPassword = "bench pass&1";
+constexpr int kSnipes = kMaxSnipes;
+constexpr int kProbeMs = 5;
+constexpr int kStallRuns = 4;
+constexpr int kCloseRuns = 3;
+// Only guards against a program that never gets there; no figure depends on it.
+constexpr int kGiveUpMs = 120000;
+
+std::string randomTitle(std::mt19937& random) {
+    static const char* const words[] = {
+        "Vintage", "Canon", "EF",      "50mm",    "f/1.8",  "Lens",      "Boxed", "Rare",
+        "Signed",  "Lot",   "of",      "stamps",  "Omega",  "Seamaster", "Watch", "1967",
+        "Mint",    "NEW",   "Sealed",  "Leather", "Jacket", "Size",      "M",     "Café",
+        "Zeiss",   "Ikon",  "Märklin", "H0",      "Lego",   "Technic",   "8880",  "Complete"};
+    const std::size_t length = 40 + random() % 41;
+    std::string title;
+    while (title.size() < length) {
+        if (!title.empty())
+            title += ' ';
+        title += words[random() % std::size(words)];
+    }
+    return title;
+}
+
+// One account with a mirror subscription and 4,095 ungrouped snipes on running auctions, so
+// both servers list every snipe and every row counts down.
+std::string bigScenario() {
+    std::mt19937 random(4095);
+    nlohmann::json items = nlohmann::json::array();
+    nlohmann::json snipes = nlohmann::json::array();
+    std::set<std::string> ids;
+    while (static_cast<int>(ids.size()) < kSnipes) {
+        std::string id = std::to_string(1 + random() % 9);
+        while (id.size() < 12)
+            id += static_cast<char>('0' + random() % 10);
+        if (!ids.insert(id).second)
+            continue;
+        const int cents = 100 + static_cast<int>(random() % 50000);
+        items.push_back(
+            {{"id", id},
+             {"title", randomTitle(random)},
+             {"endsIn", 3600 + static_cast<int>(random() % (10 * 86400))},
+             {"price", std::to_string(cents / 100) + "." + std::to_string(10 + cents % 90)},
+             {"bids", static_cast<int>(random() % 20)}});
+        snipes.push_back({{"item", id},
+                          {"maxBid", std::to_string(cents / 100 + 5 + random() % 200) + ".00"},
+                          {"group", 0},
+                          {"offsetMain", 6},
+                          {"offsetMirror", 8}});
+    }
+    nlohmann::json account = {{"user", kUser},     {"password", kPassword}, {"offsetMain", 6},
+                              {"offsetMirror", 8}, {"comments", false},     {"mirror", true},
+                              {"snipes", snipes}};
+    nlohmann::json scenario = {{"items", items}, {"accounts", nlohmann::json::array({account})}};
+    return scenario.dump();
+}
+
+// Spins the window thread's event loop until `done` holds or `limitMs` pass.
+bool runEventsUntil(const std::function<bool()>& done, int limitMs) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(2);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    check.start();
+    limit.start(limitMs);
+    loop.exec();
+    return done();
+}
+
+// A timer that should tick every kProbeMs on the window thread; any work that holds the thread
+// shows as a longer gap between two ticks.
+class StallProbe {
+public:
+    StallProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kProbeMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        m_largestNs = 0;
+        m_ticks = 0;
+        m_clock.start();
+        m_lastNs = 0;
+        m_timer.start();
+    }
+    void stop() {
+        tick();
+        m_timer.stop();
+    }
+    // The largest gap less the period asked for: how much longer than planned the thread was
+    // away from its event loop.
+    double stallMs() const { return std::max(0.0, m_largestNs / 1e6 - kProbeMs); }
+    long ticks() const { return m_ticks; }
+
+private:
+    void tick() {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_largestNs = std::max(m_largestNs, now - m_lastNs);
+        m_lastNs = now;
+        ++m_ticks;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastNs = 0;
+    qint64 m_largestNs = 0;
+    long m_ticks = 0;
+};
+
+// The program's seven windows, created in the program's order and pointed at the stand-in.
+class Program {
+public:
+    Program() {
+        m_form1 = std::make_unique<TForm1>();
+        Form1 = m_form1.get();
+        m_form2 = std::make_unique<TForm2>(Form1);
+        Form2 = m_form2.get();
+        // No keyring here; the login is set directly.
+        Form2->setSecretStore(std::make_unique<NullSecretStore>());
+        m_form3 = std::make_unique<TForm3>(Form1);
+        Form3 = m_form3.get();
+        m_form4 = std::make_unique<TForm4>(Form1);
+        Form4 = m_form4.get();
+        m_form5 = std::make_unique<TForm5>(Form1);
+        Form5 = m_form5.get();
+        m_form6 = std::make_unique<TForm6>();
+        Form6 = m_form6.get();
+        m_form7 = std::make_unique<TForm7>(Form1);
+        Form7 = m_form7.get();
+        Form1->show();
+        // Without a remembered login the credentials dialog comes up once the window is shown.
+        runEventsUntil([] { return Form2->isVisible(); }, 2000);
+        Form2->hide();
+        QApplication::processEvents();
+    }
+
+    ~Program() {
+        if (!m_closed)
+            close();
+        Form7 = nullptr;
+        Form6 = nullptr;
+        Form5 = nullptr;
+        Form4 = nullptr;
+        Form3 = nullptr;
+        Form2 = nullptr;
+        m_form7.reset();
+        m_form6.reset();
+        m_form5.reset();
+        m_form4.reset();
+        m_form3.reset();
+        m_form2.reset();
+        Form1 = nullptr;
+        m_form1.reset();
+    }
+
+    // Closes the main window as the user does and returns the milliseconds until every worker
+    // has ended, or a negative value when they had not after kGiveUpMs.
+    double close() {
+        m_closed = true;
+        QElapsedTimer clock;
+        clock.start();
+        m_form1->close();
+        // The close posts the end of the program's loops; let them go before joining.
+        QApplication::processEvents();
+        m_form1->shutdownWorkers();
+        while (!m_form1->workersStopped() && clock.elapsed() < kGiveUpMs)
+            m_form1->shutdownWorkers();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        return m_form1->workersStopped() ? ms : -1.0;
+    }
+
+private:
+    bool m_closed = false;
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<TForm3> m_form3;
+    std::unique_ptr<TForm4> m_form4;
+    std::unique_ptr<TForm5> m_form5;
+    std::unique_ptr<TForm6> m_form6;
+    std::unique_ptr<TForm7> m_form7;
+};
+
+bool logShows(const StandinServer& standin, const char* queryPart) {
+    for (const LoggedRequest& request : standin.requestLog()) {
+        if (request.server == "api" && request.query.find(queryPart) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void pointAtStandin(const StandinServer& standin) {
+    setenv("VEMLO_SERVICE_URL", standin.serviceUrl().c_str(), 1);
+    setenv("VEMLO_EBAY_US_URL", standin.ebayUsUrl().c_str(), 1);
+    setenv("VEMLO_EBAY_MOTORS_URL", standin.ebayMotorsUrl().c_str(), 1);
+    setenv("VEMLO_EBAY_DE_URL", standin.ebayDeUrl().c_str(), 1);
+    setenv("VEMLO_CA_FILE", standin.caFile().c_str(), 1);
+}
+
+void resetProgramState() {
+    UserName.set(UrlEncode(kUser));
+    Password.set(UrlEncode(kPassword));
+    IncludeComments.store(false);
+    MirrorSubscriber.store(true);
+    for (auto* flag :
+         {&AddRequested, &RefreshRequested, &DeleteRequested, &PurgeRequested, &EditRequested})
+        flag->store(0);
+    ServerTimeOffset.store(0);
+}
+
+bool refreshed() {
+    return RefreshRequested.load() == 0 && Form1->snipeTable().rowCount() - 1 == kSnipes &&
+           Form1->Button4->isEnabled();
+}
+
+// One refresh of the whole list as "Refresh Vemlo Status" starts it; returns the stall, or a
+// negative value when the refresh did not fill the table.
+double measureRefreshStall(StandinServer& standin) {
+    standin.clearLog();
+    StallProbe probe;
+    probe.start();
+    Form1->Button4Click();
+    const bool done = runEventsUntil(
+        [&] { return refreshed() && logShows(standin, "listsnipesmirror=1"); }, kGiveUpMs);
+    probe.stop();
+    if (!done)
+        return -1.0;
+    std::printf("refresh: %ld probe ticks, longest stall %.1f ms\n", probe.ticks(),
+                probe.stallMs());
+    return probe.stallMs();
+}
+
+// Closes the program while its refresh waits on a main list request that the service holds.
+double measureCloseWhileHeld(StandinServer& standin) {
+    standin.clearLog();
+    standin.setFault("mainlist", FaultSpec{"delay", 500, 60000, -1});
+    Program program;
+    Form1->Button4Click();
+    if (!runEventsUntil([&] { return logShows(standin, "listsnipesmain=1"); }, kGiveUpMs))
+        return -1.0;
+    const double ms = program.close();
+    if (ms < 0) {
+        // Destroying the windows would wait for the workers without end.
+        std::fprintf(stderr, "gui_window_bench: the workers did not end after closing\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    std::printf("close with the main list held: %.1f ms\n", ms);
+    standin.clearFaults();
+    return ms;
+}
+
+// The probe's own tick, so the program also has a measured loop like the other benchmarks.
+void probeTick(benchmark::State& state) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 largest = 0;
+    for (auto _ : state) {
+        const qint64 now = clock.nsecsElapsed();
+        largest = std::max(largest, now - last);
+        last = now;
+        benchmark::DoNotOptimize(largest);
+    }
+}
+BENCHMARK(probeTick)->Name("stall_probe_tick");
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    installApplicationFont();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // No remembered login may come from wherever the program was started.
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
+        std::fprintf(stderr, "gui_window_bench: no working folder of its own\n");
+        return 1;
+    }
+    StandinServer standin(StandinOptions{bigScenario(), {}, {}, {}});
+    if (Status started = standin.start(); !started.ok()) {
+        std::fprintf(stderr, "gui_window_bench: the stand-in did not start: %s\n",
+                     started.error().message.c_str());
+        return 1;
+    }
+    pointAtStandin(standin);
+
+    int status = 0;
+    double worstStall = 0;
+    {
+        resetProgramState();
+        Program program;
+        // The first refresh fills an empty table, the later ones replace a full one.
+        for (int run = 0; run < kStallRuns; ++run) {
+            const double stall = measureRefreshStall(standin);
+            if (stall < 0) {
+                std::fprintf(stderr, "gui_window_bench: the refresh did not fill the table\n");
+                status = 1;
+                break;
+            }
+            worstStall = std::max(worstStall, stall);
+        }
+    }
+
+    double worstClose = 0;
+    for (int run = 0; run < kCloseRuns && status == 0; ++run) {
+        resetProgramState();
+        const double ms = measureCloseWhileHeld(standin);
+        if (ms < 0) {
+            std::fprintf(stderr, "gui_window_bench: the main list request never arrived\n");
+            status = 1;
+            break;
+        }
+        worstClose = std::max(worstClose, ms);
+    }
+    standin.stop();
+
+    if (status == 0) {
+        std::printf("figure window_stall_ms %.1f\n", worstStall);
+        std::printf("figure close_ms %.1f\n", worstClose);
+    }
+    return status;
+}
