@@ -1,6 +1,7 @@
 #include "AnswerText.h"
 
 #include "Iconv.h"
+#include "Windows1252.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxCharsetName = 40;
+constexpr std::size_t kWindowBytes = 4096;
 
 std::string_view trim(std::string_view text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -122,48 +124,39 @@ std::string sanitizeUtf8(std::string_view body) {
     return out;
 }
 
-// Bytes that Windows-1252 leaves undefined; browsers read them as the C1 control of the same
-// value instead of failing, and so do we.
-bool isUndefinedIn1252(unsigned char byte) {
-    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
-}
-
-void appendC1Control(std::string& out, unsigned char byte) {
-    out += '\xC2';
-    out += static_cast<char>(byte);
-}
-
 Result<std::string> decodeWithIconv(std::string_view body, const std::string& charset) {
     Iconv converter("UTF-8", charset.c_str());
     if (!converter.isOpen())
         return Error{"The answer uses a character set that cannot be read: " + charset};
-    const bool windows1252 = isWindows1252Name(charset);
 
     std::string out;
     out.reserve(body.size() + body.size() / 2);
     char chunk[16384];
     // iconv takes a non-const input pointer but does not write through it.
     char* in = const_cast<char*>(body.data());
-    std::size_t inLeft = body.size();
-    while (inLeft > 0) {
+    const char* const end = body.data() + body.size();
+    while (in < end) {
+        // A bounded window per call keeps the work per broken byte small, so a body full of
+        // bytes the charset lacks still takes time in proportion to its length.
+        std::size_t windowLeft =
+            std::min<std::size_t>(static_cast<std::size_t>(end - in), kWindowBytes);
+        const bool lastWindow = in + windowLeft == end;
+        const char* const windowStart = in;
         char* outPtr = chunk;
         std::size_t outLeft = sizeof chunk;
-        const std::size_t rc = iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
+        const std::size_t rc = iconv(converter.get(), &in, &windowLeft, &outPtr, &outLeft);
         const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
         out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
         if (error == 0 || error == E2BIG)
             continue;
         if (error == EILSEQ) {
-            const auto byte = static_cast<unsigned char>(*in);
-            if (windows1252 && isUndefinedIn1252(byte))
-                appendC1Control(out, byte);
-            else
-                out.append(kReplacement);
+            out.append(kReplacement);
             ++in;
-            --inLeft;
             continue;
         }
-        // The body ends inside a sequence (EINVAL), or iconv cannot go on.
+        if (error == EINVAL && !lastWindow && in != windowStart)
+            continue; // a sequence runs past the window: the next window starts with it
+        // The body ends inside a sequence, or iconv cannot go on.
         out.append(kReplacement);
         break;
     }
@@ -209,5 +202,7 @@ Result<std::string> decodeAnswerBody(std::string_view body, std::string_view con
         return sanitizeUtf8(body);
     if (!isPlainCharsetName(charset))
         return Error{"The answer declares a character set that cannot be read."};
+    if (isWindows1252Name(charset))
+        return windows1252ToUtf8(body);
     return decodeWithIconv(body, charset);
 }

@@ -1,4 +1,5 @@
 #include "AnswerText.h"
+#include "Iconv.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,43 @@ TEST(DecodeAnswerBodyTest, UnknownOrUnsafeCharsetMakesTheBodyUnreadable) {
     }
 }
 
+TEST(DecodeAnswerBodyTest, Windows1252AgreesWithIconvOnEveryDefinedByte) {
+    Iconv reference("UTF-8", "WINDOWS-1252");
+    ASSERT_TRUE(reference.isOpen());
+    for (int value = 0; value < 256; ++value) {
+        if (value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D)
+            continue;
+        char byte = static_cast<char>(value);
+        char* in = &byte;
+        std::size_t inLeft = 1;
+        char converted[8];
+        char* out = converted;
+        std::size_t outLeft = sizeof converted;
+        ASSERT_NE(iconv(reference.get(), &in, &inLeft, &out, &outLeft),
+                  static_cast<std::size_t>(-1));
+        const Result<std::string> decoded =
+            decodeAnswerBody(std::string(1, byte), "text/plain; charset=windows-1252");
+        ASSERT_TRUE(decoded.ok());
+        EXPECT_EQ(decoded.value(), std::string(converted, out)) << "byte " << value;
+    }
+}
+
+TEST(DecodeAnswerBodyTest, MultibyteSequencesSurviveLongBodies) {
+    // Long enough that sequences straddle the converter's internal steps at every offset.
+    for (std::size_t lead = 0; lead < 3; ++lead) {
+        std::string shiftJis(lead, 'a');
+        std::string expected(lead, 'a');
+        while (shiftJis.size() < 20000) {
+            shiftJis += "\x93\xFA\x96\x7B"; // "Japan" in Shift_JIS
+            expected += "\xE6\x97\xA5\xE6\x9C\xAC";
+        }
+        const Result<std::string> decoded =
+            decodeAnswerBody(shiftJis, "text/plain; charset=Shift_JIS");
+        ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+        EXPECT_TRUE(decoded.value() == expected) << "lead " << lead;
+    }
+}
+
 TEST(DecodeAnswerBodyTest, HandlesTwentyMegabyteBodies) {
     constexpr std::size_t kSize = 20 * 1024 * 1024;
 
@@ -145,6 +183,13 @@ TEST(DecodeAnswerBodyTest, HandlesTwentyMegabyteBodies) {
     ASSERT_TRUE(from1252.ok());
     ASSERT_EQ(from1252.value().size(), 2 * kSize);
     EXPECT_EQ(from1252.value().substr(2 * kSize - 2), "\xC2\x81");
+
+    // Every byte one that the charset lacks: the converter stops at each of them.
+    const std::string highAscii(kSize, '\xE9');
+    const Result<std::string> fromAscii =
+        decodeAnswerBody(highAscii, "text/plain; charset=us-ascii");
+    ASSERT_TRUE(fromAscii.ok());
+    EXPECT_EQ(fromAscii.value().size(), 3 * kSize);
 
     // Every byte broken is the slow path of the UTF-8 reader.
     const std::string broken(kSize, '\xFF');
