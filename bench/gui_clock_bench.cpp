@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr std::int32_t kStart = 1'717'000'000;
@@ -149,6 +151,10 @@ BENCHMARK(clockPassAndRepaint)
 // measured here runs on the calling thread.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colour codes only on a terminal: piped into a log, a stray reset would stick to the
+    // start of the next line and hide a "figure" line from anyone reading the log by its start.
+    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
