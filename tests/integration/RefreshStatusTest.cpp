@@ -107,7 +107,7 @@ protected:
                           bool includeComments = false, HandOff handOff = {}) {
         TransportOptions options = transportOptionsFor(endpoints());
         options.connectTimeout = 5s;
-        options.answerTimeout = 5s;
+        options.answerTimeout = m_answerTimeout;
         HttpTransport transport(options);
         WindowThread window;
         RefreshHooks hooks;
@@ -135,6 +135,10 @@ protected:
         const RefreshSettings settings{endpoints().serviceUrl, std::move(login), includeComments};
         return RefreshStatus(transport, settings, hooks);
     }
+
+    // Short, so that a fault shows as a failure instead of a long wait; a big list may need
+    // longer under a sanitizer.
+    std::chrono::milliseconds m_answerTimeout = 5s;
 
     std::vector<std::string> queries() {
         std::vector<std::string> result;
@@ -411,6 +415,7 @@ TEST_F(RefreshStatusTest, SnipesBeyondTheTableAreDroppedAndCounted) {
                                          R"(], "accounts": [{"user": "alice", "password": )"
                                          R"("secret pass&1", "mirror": true, "snipes": [)" +
                                          snipes + "]}]}"));
+    m_answerTimeout = 120s;
     Observed observed;
     ASSERT_EQ(refresh(observed).outcome, RefreshOutcome::Done);
     EXPECT_EQ(observed.table->NextRow.load(), kSnipeTableRows);
