@@ -9,6 +9,9 @@
 #include "Unit7.h"
 #include "VemloApplication.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <cstdlib>
 #include <exception>
 
@@ -37,6 +40,12 @@ int main(int argc, char** argv) {
         TForm7 upload(&mainWindow);
         Form7 = &upload;
 
+        // The main window starts centred on the desktop.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = mainWindow.frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            mainWindow.move(frame.topLeft());
+        }
         mainWindow.show();
         application.exec();
         mainWindow.shutdownWorkers();
