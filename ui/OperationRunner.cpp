@@ -60,7 +60,8 @@ bool OperationRunner::runFromWindowThread(const std::function<void()>& operation
     std::thread helper([&] {
         result = runGuarded(operation);
         finished.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // Called by name so that no functor of ours crosses threads inside Qt's event queue.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     // The helper hands its completion handlers to this thread, so the loop must keep running
     // until the helper is done; the flag guards against a quit that arrived before exec().

@@ -85,4 +85,7 @@ void WindowHandOff::beginClosing() {
     m_closing.store(true);
     for (const auto& job : m_waiting)
         job->abandonIfPending();
+    m_queue.clear();
 }
+
+#include "WindowHandOff.moc"

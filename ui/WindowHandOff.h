@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,16 @@ public:
 
 private:
     struct Job;
+    class Receiver;
+    // Runs the queued jobs; called on the window thread.
+    void drain();
+
     QPointer<QObject> m_context;
+    // Lives on the window thread. Workers only post it a bare "drain" call by name: the jobs
+    // themselves pass through m_queue under m_mutex, so every hand-over of data is one the
+    // sanitizer can see, not one hidden inside Qt's event queue.
+    std::unique_ptr<QObject> m_receiver;
+    std::deque<std::shared_ptr<Job>> m_queue;
     std::atomic<bool> m_closing{false};
     std::mutex m_mutex;
     std::set<std::shared_ptr<Job>> m_waiting;
