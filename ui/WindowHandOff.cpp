@@ -40,10 +40,38 @@ struct WindowHandOff::Job {
     }
 };
 
-WindowHandOff::WindowHandOff(QObject* context) : m_context(context) {}
+class WindowHandOff::Receiver : public QObject {
+    Q_OBJECT
+public:
+    explicit Receiver(WindowHandOff& owner) : m_owner(owner) {}
+    Q_INVOKABLE void drain() { m_owner.drain(); }
+
+private:
+    WindowHandOff& m_owner;
+};
+
+WindowHandOff::WindowHandOff(QObject* context)
+    : m_context(context), m_receiver(std::make_unique<Receiver>(*this)) {
+    if (context != nullptr)
+        m_receiver->moveToThread(context->thread());
+}
 
 WindowHandOff::~WindowHandOff() {
     beginClosing();
+}
+
+void WindowHandOff::drain() {
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                return;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        job->runIfPending();
+    }
 }
 
 bool WindowHandOff::onWindowThread() const {
@@ -64,9 +92,9 @@ bool WindowHandOff::run(const std::function<void()>& fn) {
         if (m_closing.load() || m_context == nullptr)
             return false;
         m_waiting.insert(job);
+        m_queue.push_back(job);
     }
-    QMetaObject::invokeMethod(
-        m_context.data(), [job] { job->runIfPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_receiver.get(), "drain", Qt::QueuedConnection);
     bool ran = false;
     {
         std::unique_lock lock(job->mutex);
