@@ -26,12 +26,23 @@ void OperationRunner::onWindow(const std::function<void()>& fn) {
 }
 
 bool OperationRunner::runGuarded(const std::function<void()>& operation) {
-    // Waiting in short steps keeps a worker responsive to the program closing.
-    std::unique_lock lock(m_operationLock, std::defer_lock);
-    while (!lock.try_lock_for(std::chrono::milliseconds(50))) {
-        if (m_handOff.isClosing())
-            return false;
+    {
+        std::unique_lock lock(m_gateMutex);
+        while (m_busy) {
+            if (m_handOff.isClosing())
+                return false;
+            m_gateFree.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        m_busy = true;
     }
+    struct Release {
+        OperationRunner& runner;
+        ~Release() {
+            std::lock_guard lock(runner.m_gateMutex);
+            runner.m_busy = false;
+            runner.m_gateFree.notify_all();
+        }
+    } release{*this};
     try {
         operation();
         return true;

@@ -3,6 +3,7 @@
 #include "Endpoints.h"
 #include "HttpTransport.h"
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -48,5 +49,9 @@ private:
 
     WindowHandOff& m_handOff;
     TransportOptions m_transportOptions;
-    std::timed_mutex m_operationLock;
+    // One operation at a time. A flag under a plain mutex rather than a timed mutex: waiting in
+    // short steps keeps a waiting worker responsive to the program closing.
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateFree;
+    bool m_busy = false;
 };
