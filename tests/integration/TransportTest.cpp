@@ -266,11 +266,15 @@ TEST(LocalTransportTest, MultipartPartsArriveWholeAndInOrder) {
     struct SeenPart {
         std::string name, fileName, contentType, data;
     };
+    // The server thread fills these; the answer reaching the client orders that before the
+    // checks below, but only through the socket, so a lock makes the order visible.
+    std::mutex seenMutex;
     std::vector<SeenPart> seen;
     std::string requestType;
     servers.https().Post("/upload", [&](const httplib::Request& request,
                                         httplib::Response& response,
                                         const httplib::ContentReader& reader) {
+        std::lock_guard lock(seenMutex);
         requestType = request.get_header_value("Content-Type");
         reader(
             [&](const httplib::MultipartFormData& part) {
@@ -299,6 +303,7 @@ TEST(LocalTransportTest, MultipartPartsArriveWholeAndInOrder) {
         transport.postMultipart(servers.httpsUrl() + "/upload", fields);
     ASSERT_TRUE(response.ok()) << response.error().message;
     EXPECT_EQ(response->body, "STATUS OK");
+    std::lock_guard lock(seenMutex);
     EXPECT_EQ(requestType.rfind("multipart/form-data; boundary=", 0), 0u) << requestType;
     ASSERT_EQ(seen.size(), fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
