@@ -57,15 +57,15 @@ MergedList makeList() {
         std::string id = std::to_string(1 + random() % 9);
         while (id.size() < 12)
             id += static_cast<char>('0' + random() % 10);
-        row.cells[ColItemId] = id;
-        row.cells[ColTitle] = randomTitle(random);
+        row.cells[ColItemId] = list.texts.copy(id);
+        row.cells[ColTitle] = list.texts.copy(randomTitle(random));
         row.cells[ColGroup] = "Not grouped";
-        row.cells[ColHighBid] =
-            std::to_string(1 + random() % 500) + "." + std::to_string(10 + random() % 90);
-        row.cells[ColMaxBid] = std::to_string(10 + random() % 990) + ".00";
+        row.cells[ColHighBid] = list.texts.copy(std::to_string(1 + random() % 500) + "." +
+                                                std::to_string(10 + random() % 90));
+        row.cells[ColMaxBid] = list.texts.copy(std::to_string(10 + random() % 990) + ".00");
         row.cells[ColOffset] = "6/8";
         row.cells[ColTimeToEnd] =
-            formatSecondsLeft(static_cast<std::int32_t>(row.endTime) - kStart);
+            list.texts.copy(formatSecondsLeft(static_cast<std::int32_t>(row.endTime) - kStart));
         row.cells[ColStatusMain] = "SCHEDULED";
         row.cells[ColStatusMirror] = "SCHEDULED";
         row.mainOffset = 6;

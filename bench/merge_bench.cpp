@@ -11,6 +11,9 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -69,8 +72,8 @@ const Answers& answers() {
 }
 
 void merge(benchmark::State& state) {
-    const std::optional<std::string> main = answers().main;
-    const std::optional<std::string> mirror = answers().mirror;
+    const SharedAnswer main = shareAnswer(answers().main);
+    const SharedAnswer mirror = shareAnswer(answers().mirror);
     for (auto _ : state) {
         Result<MergedList> list = mergeSnipeLists(main, mirror, false, kNow);
         benchmark::DoNotOptimize(list);
@@ -78,8 +81,8 @@ void merge(benchmark::State& state) {
 }
 
 void mergeLiteral(benchmark::State& state) {
-    const std::optional<std::string> main = answers().main;
-    const std::optional<std::string> mirror = answers().mirror;
+    const SharedAnswer main = shareAnswer(answers().main);
+    const SharedAnswer mirror = shareAnswer(answers().mirror);
     for (auto _ : state) {
         Result<MergedList> list =
             mergeSnipeListsWith(main, mirror, false, kNow, literalFirstOccurrences);
@@ -99,13 +102,13 @@ void memchrBoth(benchmark::State& state) {
     }
 }
 
-// Not a goal: copying a finished list, which allocates the same cell texts the merge must make.
-// It shows how much of the merge's time is the rows themselves.
+// Not a goal: copying the finished rows (their cells view the list's texts, so this is the rows
+// alone). It shows how much of the merge's time is the rows themselves.
 void copyMergedList(benchmark::State& state) {
     const Result<MergedList> merged =
-        mergeSnipeLists(answers().main, answers().mirror, false, kNow);
+        mergeSnipeLists(shareAnswer(answers().main), shareAnswer(answers().mirror), false, kNow);
     for (auto _ : state) {
-        MergedList copy = *merged;
+        std::vector<MergedRow> copy = merged->rows;
         benchmark::DoNotOptimize(copy);
     }
 }
@@ -119,6 +122,10 @@ BENCHMARK(copyMergedList)->Name("copy_of_merged_rows")->Unit(benchmark::kMicrose
 // machine is shared with builds, and wall-clock time would measure them as well.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colour codes only on a terminal: piped into a log, a stray reset would stick to the
+    // start of the next line and hide a "figure" line from anyone reading the log by its start.
+    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
@@ -142,9 +149,11 @@ bool checkInputs() {
         a.mirror.find(kAbsentByte) != std::string::npos)
         return false;
     // Both merges must agree before their speeds are compared.
-    const Result<MergedList> fast = mergeSnipeLists(a.main, a.mirror, false, kNow);
+    const SharedAnswer main = shareAnswer(a.main);
+    const SharedAnswer mirror = shareAnswer(a.mirror);
+    const Result<MergedList> fast = mergeSnipeLists(main, mirror, false, kNow);
     const Result<MergedList> slow =
-        mergeSnipeListsWith(a.main, a.mirror, false, kNow, literalFirstOccurrences);
+        mergeSnipeListsWith(main, mirror, false, kNow, literalFirstOccurrences);
     if (!fast.ok() || !slow.ok() || fast->rows.size() != static_cast<std::size_t>(kMaxSnipes) ||
         slow->rows.size() != fast->rows.size())
         return false;

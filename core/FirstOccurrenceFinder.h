@@ -2,6 +2,7 @@
 
 #include "KeyAutomaton.h"
 #include "KeyHashScanner.h"
+#include "ShortKeyScanner.h"
 
 #include <cstddef>
 #include <optional>
@@ -19,7 +20,7 @@ public:
     enum class Method {
         Automatic, // hashing when the keys suit it, the automaton otherwise
         Automaton,
-        Hashing, // only for keys that KeyHashScanner::suits; others get the automaton
+        Hashing, // ShortKeyScanner or KeyHashScanner for keys that suit one; else the automaton
     };
 
     // The keys are viewed, not copied: they must outlive the finder.
@@ -29,9 +30,10 @@ public:
     // One offset per key, in the order the keys were given.
     std::vector<std::size_t> firstOccurrences(std::string_view text) const;
 
-    Method method() const { return m_hashing ? Method::Hashing : Method::Automaton; }
+    Method method() const { return m_shortKeys || m_hashing ? Method::Hashing : Method::Automaton; }
 
 private:
+    std::optional<ShortKeyScanner> m_shortKeys;
     std::optional<KeyHashScanner> m_hashing;
     std::optional<KeyAutomaton> m_automaton;
 };

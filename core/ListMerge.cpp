@@ -1,11 +1,13 @@
 #include "ListMerge.h"
 
 #include "FirstOccurrenceFinder.h"
+#include "SeparatorIndex.h"
 #include "SeparatorScanner.h"
 #include "TimeLeft.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -15,12 +17,15 @@ constexpr std::size_t kNotFound = std::string_view::npos;
 constexpr std::size_t kMainFields = 10;
 constexpr std::size_t kMainFieldsWithComment = 11;
 constexpr std::size_t kMirrorFields = 9;
+// The main answer is listed in stretches of this size, or longer for a record that needs it.
+constexpr std::size_t kFirstStretch = 64 * 1024;
 // Outside text quoted in a message is kept short enough to read.
 constexpr std::size_t kQuotedBytes = 64;
 
-// A field as the working buffer of the list answers holds it.
+// A field as the working buffer of the list answers holds it. Nearly every field fits, so that
+// case stays inline.
 std::string_view bounded(std::string_view field) {
-    return cutUtf8(field, kMaxFieldBytes);
+    return field.size() <= kMaxFieldBytes ? field : cutUtf8(field, kMaxFieldBytes);
 }
 
 bool isBlank(char c) {
@@ -71,82 +76,179 @@ std::string quoted(std::string_view text) {
     return result;
 }
 
+// What a group field says, read without composing its cell text.
+struct GroupReading {
+    std::int32_t number = 0;
+    std::optional<std::int32_t> leftToWin; // only for the "group/left to win" form
+    bool notGrouped = false;               // the field is exactly "0"
+};
+
+std::optional<GroupReading> readGroup(std::string_view field) {
+    if (field == "0")
+        return GroupReading{0, std::nullopt, true};
+    const std::size_t slash = field.find('/');
+    if (slash == std::string_view::npos) {
+        const std::optional<std::int32_t> number = readWholeNumber(field);
+        if (!number)
+            return std::nullopt;
+        return GroupReading{*number, std::nullopt, false};
+    }
+    const std::optional<std::int32_t> group = readWholeNumber(field.substr(0, slash));
+    const std::optional<std::int32_t> leftToWin = readWholeNumber(field.substr(slash + 1));
+    if (!group || !leftToWin)
+        return std::nullopt;
+    return GroupReading{*group, *leftToWin, false};
+}
+
+// The cell text of a group field that reads as `reading`, composed in `arena` when it is not a
+// constant text.
+std::string_view groupCellText(const GroupReading& reading, std::string_view field,
+                               TextArena& arena) {
+    if (reading.notGrouped)
+        return "Not grouped";
+    if (!reading.leftToWin)
+        return arena.join({"Group ", field});
+    // Two 32-bit numbers and the words around them fit easily.
+    constexpr std::size_t kLongest = 64;
+    char* const out = arena.room(kLongest);
+    char* const end = out + kLongest;
+    char* p = out;
+    std::memcpy(p, "Group ", 6);
+    p = std::to_chars(p + 6, end, reading.number).ptr;
+    std::memcpy(p, " (left to win ", 14);
+    p = std::to_chars(p + 14, end, *reading.leftToWin).ptr;
+    *p++ = ')';
+    return arena.commit(static_cast<std::size_t>(p - out));
+}
+
 // The fields of one main record; the views point into the main text.
 struct MainRecord {
     std::string_view fields[kMainFieldsWithComment];
 };
 
-// Reads the record that starts at the next separator from `cursor`. False when the text ends
-// before the record is complete: a record cut short is left out together with everything after
-// it, so the table never shows a snipe whose fields were not all listed.
-bool nextRecord(SeparatorScanner& scanner, std::size_t& cursor, std::size_t fieldCount,
-                MainRecord& record) {
-    const std::string_view text = scanner.text();
-    const std::size_t open = scanner.next(cursor);
-    if (open == kNotFound)
-        return false;
-    std::size_t position = open + kSeparator.size();
+// The fields of the record that opens at separator `first` of the index: each runs from just
+// after one separator to the next. The caller makes sure the record's separators are all there;
+// a record cut short is left out together with everything after it, so the table never shows a
+// snipe whose fields were not all listed.
+void readRecord(std::string_view text, const SeparatorIndex& separators, std::size_t first,
+                std::size_t fieldCount, MainRecord& record) {
+    std::size_t position = separators[first] + kSeparator.size();
     for (std::size_t field = 0; field < fieldCount; ++field) {
-        const std::size_t close = scanner.next(position);
-        if (close == kNotFound)
-            return false;
-        record.fields[field] = text.substr(position, close - position);
+        const std::size_t close = separators[first + 1 + field];
+        record.fields[field] = std::string_view(text.data() + position, close - position);
         position = close + kSeparator.size();
     }
-    cursor = position;
-    return true;
 }
 
-// Fills `row` from a main record; its group number goes to `groupNumber`. Fails when the group
-// field is not a number.
-Status fillRow(MergedRow& row, const MainRecord& record, bool includeComments,
-               std::int32_t serverNow, std::int32_t& groupNumber) {
+// The time-left text of an end time against `serverNow`, both on the service's 32-bit clock
+// (their difference wraps like the clock does).
+std::string_view timeLeftText(std::uint32_t endTime, std::int32_t serverNow, TextArena& arena) {
+    char buffer[64];
+    const auto left = static_cast<std::int32_t>(endTime - static_cast<std::uint32_t>(serverNow));
+    const std::size_t length = formatSecondsLeft(left, buffer);
+    return arena.copy(std::string_view(buffer, length));
+}
+
+// A new row starts as a copy of this one: building a row in place would have it cleared byte
+// by byte first, which costs more than all the rest of filling it.
+const MergedRow& emptyRow() {
+    static const MergedRow empty;
+    return empty;
+}
+
+// Adds the row of a main record to `rows`; its group number goes to `groupNumber`. Fails when
+// the group field is not a number. Cells view the main text where they are a field as listed;
+// composed texts go into `arena`.
+Status appendRow(std::vector<MergedRow>& rows, const MainRecord& record, bool includeComments,
+                 std::int32_t serverNow, std::int32_t& groupNumber, TextArena& arena) {
     const std::string_view itemId = bounded(record.fields[0]);
     const std::string_view groupText = bounded(record.fields[7]);
-    Result<GroupField> group = parseGroupField(groupText);
+    const std::optional<GroupReading> group = readGroup(groupText);
     if (!group) {
         return Error{"Could not read the snipe list: item " + quoted(itemId) + " has the group " +
                      quoted(groupText) + ", which is not a whole number."};
     }
     groupNumber = group->number;
 
-    row.endTime = asUnsigned32(readLenientNumber(bounded(record.fields[1])));
-    row.cells[ColItemId] = itemId;
-    row.cells[ColTimeToEnd] = FormatTimeLeftAt(static_cast<std::int32_t>(row.endTime), serverNow);
-    row.cells[ColHighBid] = bounded(record.fields[2]);
-    row.cells[ColMaxBid] = bounded(record.fields[3]);
-    if (bounded(record.fields[4]) == "N")
-        row.cells[ColStatusMain] = "SCHEDULED";
+    const std::uint32_t endTime = asUnsigned32(readLenientNumber(bounded(record.fields[1])));
+    std::string_view statusMain;
+    if (record.fields[4] == "N")
+        statusMain = "SCHEDULED";
     if (!record.fields[5].empty())
-        row.cells[ColStatusMain] = bounded(record.fields[5]);
-    row.cells[ColTitle] = bounded(record.fields[6]);
-    row.cells[ColGroup] = std::move(group->cellText);
+        statusMain = bounded(record.fields[5]);
     const std::string_view offset = bounded(record.fields[9]);
-    row.mainOffset = asSigned32(readLenientNumber(offset));
-    row.cells[ColOffset] = offset;
-    if (includeComments)
-        row.comment = std::string(bounded(record.fields[10]));
+    const std::int32_t mainOffset = asSigned32(readLenientNumber(offset));
+    const std::string_view groupCell = groupCellText(*group, groupText, arena);
+    const std::string_view timeLeft = timeLeftText(endTime, serverNow, arena);
+    const std::optional<std::string_view> comment =
+        includeComments ? std::optional(bounded(record.fields[10])) : std::nullopt;
+    MergedRow& row = rows.emplace_back(emptyRow());
+    row.cells = {itemId,
+                 bounded(record.fields[6]),
+                 groupCell,
+                 bounded(record.fields[2]),
+                 bounded(record.fields[3]),
+                 offset,
+                 timeLeft,
+                 statusMain,
+                 std::string_view()};
+    row.endTime = endTime;
+    row.mainOffset = mainOffset;
+    row.comment = comment;
     return Done{};
 }
 
-// Fills the mirror part of a row from the mirror text at the first occurrence of its item id.
-// Fields run from there to the following separators; a field whose separator is missing, and
-// every field after it, is empty.
-void applyMirrorRecord(MergedRow& row, SeparatorScanner& mirror, std::size_t occurrence) {
-    std::string_view fields[kMirrorFields];
+// The fields of a mirror record that the merge reads (4, 5 and 9).
+struct MirrorFields {
+    std::string_view flag;
+    std::string_view status;
+    std::string_view offset;
+};
+
+// The mirror fields from the first occurrence of an item id on: the first field runs from there
+// to the next separator and each following field to the separator after. A field whose
+// separator is missing, and every field after it, is empty. `nextSeparator` gives the
+// separators from the occurrence on, one per call, npos when there are no more.
+template <class NextSeparator>
+MirrorFields readMirrorFields(std::string_view mirror, std::size_t occurrence,
+                              NextSeparator&& nextSeparator) {
+    MirrorFields fields;
     std::size_t position = occurrence;
-    for (std::string_view& field : fields) {
-        const std::size_t close = mirror.next(position);
+    for (std::size_t field = 0; field < kMirrorFields; ++field) {
+        const std::size_t close = nextSeparator();
         if (close == kNotFound)
             break;
-        field = bounded(mirror.text().substr(position, close - position));
+        const std::string_view value(mirror.data() + position, close - position);
+        if (field == 3)
+            fields.flag = value;
+        else if (field == 4)
+            fields.status = bounded(value);
+        else if (field == 8)
+            fields.offset = bounded(value);
         position = close + kSeparator.size();
     }
-    row.cells[ColStatusMirror] =
-        fields[3] == "N" ? std::string("SCHEDULED") : std::string(fields[4]);
-    row.mirrorOffset = asSigned32(readLenientNumber(fields[8]));
-    row.cells[ColOffset] += "/";
-    row.cells[ColOffset] += fields[8];
+    return fields;
+}
+
+MirrorFields mirrorFieldsAt(std::string_view mirror, const SeparatorIndex& separators,
+                            std::size_t occurrence) {
+    // Listed separators are exactly what a search from the occurrence finds unless two of them
+    // overlap somewhere; then each record is searched for on its own.
+    if (!separators.searchesFromAnywhereAgree()) {
+        SeparatorScanner scanner(mirror, occurrence);
+        return readMirrorFields(mirror, occurrence, [&] { return scanner.next(); });
+    }
+    std::size_t next = separators.firstAtOrAfter(occurrence);
+    return readMirrorFields(mirror, occurrence, [&] {
+        return next < separators.size() ? separators[next++] : kNotFound;
+    });
+}
+
+// Fills the mirror part of a row from the fields of its mirror record.
+void applyMirrorFields(MergedRow& row, const MirrorFields& fields, TextArena& arena) {
+    row.cells[ColStatusMirror] = fields.flag == "N" ? std::string_view("SCHEDULED") : fields.status;
+    row.mirrorOffset = asSigned32(readLenientNumber(fields.offset));
+    row.cells[ColOffset] = arena.join({row.cells[ColOffset], "/", fields.offset});
 }
 
 } // namespace
@@ -176,33 +278,22 @@ std::int64_t readLenientNumber(std::string_view text) {
 
 std::optional<std::int64_t> readServiceTime(std::string_view answer) {
     SeparatorScanner scanner(answer);
-    const std::size_t first = scanner.next(0);
+    const std::size_t first = scanner.next();
     if (first == kNotFound)
         return std::nullopt;
     const std::size_t start = first + kSeparator.size();
-    const std::size_t second = scanner.next(start);
+    const std::size_t second = scanner.next();
     if (second == kNotFound)
         return std::nullopt;
     return readLenientNumber(answer.substr(start, second - start));
 }
 
 Result<GroupField> parseGroupField(std::string_view field) {
-    if (field == "0")
-        return GroupField{"Not grouped", 0};
-    const std::size_t slash = field.find('/');
-    if (slash == std::string_view::npos) {
-        const std::optional<std::int32_t> number = readWholeNumber(field);
-        if (!number)
-            return Error{"The snipe group " + quoted(field) + " is not a whole number."};
-        return GroupField{"Group " + std::string(field), *number};
-    }
-    const std::optional<std::int32_t> group = readWholeNumber(field.substr(0, slash));
-    const std::optional<std::int32_t> leftToWin = readWholeNumber(field.substr(slash + 1));
-    if (!group || !leftToWin)
+    const std::optional<GroupReading> reading = readGroup(field);
+    if (!reading)
         return Error{"The snipe group " + quoted(field) + " is not a whole number."};
-    return GroupField{"Group " + std::to_string(*group) + " (left to win " +
-                          std::to_string(*leftToWin) + ")",
-                      *group};
+    TextArena arena;
+    return GroupField{std::string(groupCellText(*reading, field, arena)), reading->number};
 }
 
 std::vector<std::size_t> literalFirstOccurrences(const std::vector<std::string_view>& keys,
@@ -216,42 +307,75 @@ std::vector<std::size_t> literalFirstOccurrences(const std::vector<std::string_v
     return positions;
 }
 
-Result<MergedList> mergeSnipeListsWith(const std::optional<std::string>& mainText,
-                                       const std::optional<std::string>& mirrorText,
+SharedAnswer shareAnswer(std::optional<std::string> text) {
+    if (!text)
+        return nullptr;
+    return std::make_shared<const std::string>(std::move(*text));
+}
+
+Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirrorText,
                                        bool includeComments, std::int32_t serverNow,
                                        const MirrorLookup& lookup) {
     MergedList list;
     if (!mainText)
         return list;
-    const std::string_view text = *mainText;
+    // The rows view both answers, so the list keeps them.
+    const std::string_view text = list.texts.keep(std::move(mainText));
+    const std::optional<std::string_view> mirror =
+        mirrorText ? std::optional(list.texts.keep(std::move(mirrorText))) : std::nullopt;
     const std::size_t fieldCount = includeComments ? kMainFieldsWithComment : kMainFields;
 
     // A record takes at least eleven separators, which bounds the rows the text can hold.
     const std::size_t mostRows =
         std::min<std::size_t>(kMaxSnipes, text.size() / ((fieldCount + 1) * kSeparator.size()) + 1);
     list.rows.reserve(mostRows);
+    // Room for the composed texts of a typical row (a time left and a "6/8" offset) at once.
+    list.texts.expect(mostRows * 32);
     std::vector<std::int32_t> groups;
     groups.reserve(mostRows);
+    const std::size_t perRecord = fieldCount + 1;
 
-    SeparatorScanner scanner(text);
-    std::size_t cursor = 0;
+    // A record is its opening separator and one closing each field; records follow one another
+    // in the listed separators, whatever text lies between them. The answer is listed a stretch
+    // at a time, so the list stays small enough to be read while it is still in the cache.
+    SeparatorIndex separators;
     MainRecord record;
-    while (nextRecord(scanner, cursor, fieldCount, record)) {
-        // Snipes past the table's capacity are counted, not read: nothing of them is shown.
-        if (list.rows.size() >= static_cast<std::size_t>(kMaxSnipes)) {
-            ++list.droppedCount;
+    std::size_t stretchStart = 0;
+    std::size_t stretchBytes = kFirstStretch;
+    for (;;) {
+        const std::string_view stretch = text.substr(stretchStart, stretchBytes);
+        separators.build(stretch);
+        std::size_t first = 0;
+        for (; first + perRecord <= separators.size(); first += perRecord) {
+            // Snipes past the table's capacity are counted, not read: nothing of them is shown.
+            if (list.rows.size() >= static_cast<std::size_t>(kMaxSnipes)) {
+                ++list.droppedCount;
+                continue;
+            }
+            readRecord(stretch, separators, first, fieldCount, record);
+            std::int32_t group = 0;
+            if (Status added =
+                    appendRow(list.rows, record, includeComments, serverNow, group, list.texts);
+                !added)
+                return added.error();
+            groups.push_back(group);
+        }
+        if (stretchStart + stretch.size() == text.size())
+            break; // separators left over belong to a record cut short
+        if (first == 0) {
+            // Not one whole record in the stretch: look further.
+            stretchBytes = std::min(stretchBytes * 2, SeparatorIndex::kLongestStretch);
             continue;
         }
-        std::int32_t group = 0;
-        MergedRow& row = list.rows.emplace_back();
-        if (Status filled = fillRow(row, record, includeComments, serverNow, group); !filled)
-            return filled.error();
-        groups.push_back(group);
+        // Go on where a search after the last record read would: at the opening separator of a
+        // record the stretch cut off, or else just after the last separator.
+        stretchStart += first < separators.size() ? separators[first]
+                                                  : separators[first - 1] + kSeparator.size();
     }
 
     std::vector<std::size_t> ungrouped;
     for (std::size_t i = 0; i < list.rows.size(); ++i) {
-        if (groups[i] > 0 || !mirrorText)
+        if (groups[i] > 0 || !mirror)
             list.rows[i].cells[ColStatusMirror] = "N/A";
         else
             ungrouped.push_back(i);
@@ -263,24 +387,24 @@ Result<MergedList> mergeSnipeListsWith(const std::optional<std::string>& mainTex
     keys.reserve(ungrouped.size());
     for (std::size_t i : ungrouped)
         keys.push_back(list.rows[i].cells[ColItemId]);
-    const std::vector<std::size_t> occurrences = lookup(keys, *mirrorText);
-    SeparatorScanner mirror(*mirrorText);
+    const std::vector<std::size_t> occurrences = lookup(keys, *mirror);
+    const SeparatorIndex mirrorSeparators(*mirror);
     for (std::size_t k = 0; k < ungrouped.size(); ++k) {
         MergedRow& row = list.rows[ungrouped[k]];
         if (k >= occurrences.size() || occurrences[k] == FirstOccurrenceFinder::npos ||
-            occurrences[k] > mirrorText->size())
+            occurrences[k] > mirror->size())
             row.cells[ColStatusMirror] = "N/A";
         else
-            applyMirrorRecord(row, mirror, occurrences[k]);
+            applyMirrorFields(row, mirrorFieldsAt(*mirror, mirrorSeparators, occurrences[k]),
+                              list.texts);
     }
     return list;
 }
 
-Result<MergedList> mergeSnipeLists(const std::optional<std::string>& mainText,
-                                   const std::optional<std::string>& mirrorText,
+Result<MergedList> mergeSnipeLists(SharedAnswer mainText, SharedAnswer mirrorText,
                                    bool includeComments, std::int32_t serverNow) {
     return mergeSnipeListsWith(
-        mainText, mirrorText, includeComments, serverNow,
+        std::move(mainText), std::move(mirrorText), includeComments, serverNow,
         [](const std::vector<std::string_view>& keys, std::string_view mirror) {
             return FirstOccurrenceFinder(keys).firstOccurrences(mirror);
         });

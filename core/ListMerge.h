@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,12 +30,18 @@ struct GroupField {
 };
 Result<GroupField> parseGroupField(std::string_view field);
 
+// A list answer as the merge takes it: the merged rows view its text in place, so the list
+// shares it rather than copying it. Null when there is no answer.
+using SharedAnswer = std::shared_ptr<const std::string>;
+
+// Moves a decoded answer (or none) into a SharedAnswer without copying its bytes.
+SharedAnswer shareAnswer(std::optional<std::string> text);
+
 // Merges the main and mirror list answers into table rows, in linear time in the size of both
 // answers. `serverNow` is the service's time used for the "Time To End" texts. An absent main
 // text gives no rows; an absent mirror text gives "N/A" for every ungrouped row. Fails only on a
-// group conversion error.
-Result<MergedList> mergeSnipeLists(const std::optional<std::string>& mainText,
-                                   const std::optional<std::string>& mirrorText,
+// group conversion error. The list keeps both answers alive for as long as its rows view them.
+Result<MergedList> mergeSnipeLists(SharedAnswer mainText, SharedAnswer mirrorText,
                                    bool includeComments, std::int32_t serverNow);
 
 // The message that tells the user how many listed snipes did not fit into the table.
@@ -46,8 +53,7 @@ using MirrorLookup = std::function<std::vector<std::size_t>(
 
 // The merge with another way of finding the mirror records; the answers must be those of a
 // plain substring search. Lets the single-pass search be checked against the literal one.
-Result<MergedList> mergeSnipeListsWith(const std::optional<std::string>& mainText,
-                                       const std::optional<std::string>& mirrorText,
+Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirrorText,
                                        bool includeComments, std::int32_t serverNow,
                                        const MirrorLookup& lookup);
 

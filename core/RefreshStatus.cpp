@@ -5,6 +5,7 @@
 #include "TimeLeft.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -125,10 +126,11 @@ RefreshResult RefreshStatus(HttpTransport& transport, const RefreshSettings& set
 
     // The whole list is merged before the table is touched: a group that is not a number stops
     // the refresh with the table as it was, rather than half rebuilt.
+    // The merged rows view the answers, so the answers move into the list instead of being
+    // copied.
     Result<MergedList> merged =
-        mergeSnipeLists(main.text, mirror.text, settings.includeComments, ServerNow());
-    main.text.reset();
-    mirror.text.reset();
+        mergeSnipeLists(shareAnswer(std::move(main.text)), shareAnswer(std::move(mirror.text)),
+                        settings.includeComments, ServerNow());
     if (!merged)
         return {RefreshOutcome::ConversionError, merged.error().message};
 

@@ -10,51 +10,63 @@
 #include <emmintrin.h>
 #endif
 
-// Finds the "|#!#|" separators of a list answer. The answers run to megabytes with a separator
-// every dozen bytes or so, so instead of one library search per field it marks every "|" of a
-// 64-byte block at once and checks only those. Searches should mostly move forward; any
-// position may be asked for.
+// Walks the "|#!#|" separators of a list answer in text order, from a given position on. The
+// answers run to megabytes with a separator every dozen bytes or so, so instead of one library
+// search per field it marks every "|" of a 64-byte block at once and checks only those. Each
+// separator found moves the walk past its end, as a search from just after it would: two
+// separators never overlap.
 class SeparatorScanner {
 public:
     static constexpr std::size_t npos = std::string_view::npos;
     static constexpr std::size_t kLength = 5;
 
-    explicit SeparatorScanner(std::string_view text) : m_text(text) {}
+    explicit SeparatorScanner(std::string_view text, std::size_t from = 0) : m_text(text) {
+        if (text.size() < kLength || from > text.size() - kLength) {
+            m_from = npos;
+            return;
+        }
+        m_from = from;
+        m_base = from & ~std::size_t{63};
+        m_bars = barsInBlock(m_base) & (~std::uint64_t{0} << (from - m_base));
+    }
 
     std::string_view text() const { return m_text; }
 
-    // The position of the first separator at or after `from`, or npos.
-    std::size_t next(std::size_t from) {
-        const std::size_t size = m_text.size();
-        if (size < kLength)
+    // The position of the next separator, or npos when none is left.
+    std::size_t next() {
+        if (m_from == npos)
             return npos;
-        const std::size_t lastStart = size - kLength;
-        const char* data = m_text.data();
-        while (from <= lastStart) {
-            const std::size_t base = from & ~std::size_t{63};
-            if (base != m_blockBase) {
-                m_blockBars = barsInBlock(base);
-                m_blockBase = base;
-            }
-            std::uint64_t bars = m_blockBars & (~std::uint64_t{0} << (from - base));
-            while (bars != 0) {
-                const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(bars));
-                if (at > lastStart)
+        const std::size_t lastStart = m_text.size() - kLength;
+        const char* const data = m_text.data();
+        for (;;) {
+            while (m_bars != 0) {
+                const std::size_t at = m_base + static_cast<std::size_t>(std::countr_zero(m_bars));
+                m_bars &= m_bars - 1;
+                // The closing "|" of the separator just found starts no separator of its own.
+                if (at < m_from)
+                    continue;
+                if (at > lastStart) {
+                    m_from = npos;
                     return npos;
-                if (std::memcmp(data + at + 1, "#!#|", 4) == 0)
+                }
+                if (std::memcmp(data + at + 1, "#!#|", 4) == 0) {
+                    m_from = at + kLength;
                     return at;
-                bars &= bars - 1;
+                }
             }
-            from = base + 64;
+            m_base += 64;
+            if (m_base > lastStart) {
+                m_from = npos;
+                return npos;
+            }
+            m_bars = barsInBlock(m_base);
         }
-        return npos;
     }
 
-private:
-    // Bit i set when byte base + i is "|"; bytes past the end count as not.
-    std::uint64_t barsInBlock(std::size_t base) const {
-        const char* block = m_text.data() + base;
-        const std::size_t available = m_text.size() - base;
+    // Bit i set when byte base + i of `text` is "|"; bytes past the end count as not.
+    static std::uint64_t barsAt(std::string_view text, std::size_t base) {
+        const char* block = text.data() + base;
+        const std::size_t available = text.size() - base;
 #if defined(__SSE2__)
         if (available >= 64) {
             const __m128i bar = _mm_set1_epi8('|');
@@ -78,7 +90,13 @@ private:
         return bars;
     }
 
+private:
+    std::uint64_t barsInBlock(std::size_t base) const {
+        return barsAt(m_text, base);
+    }
+
     std::string_view m_text;
-    std::size_t m_blockBase = npos;
-    std::uint64_t m_blockBars = 0;
+    std::size_t m_from = npos; // no separator starts before this; npos once the walk has ended
+    std::size_t m_base = 0;    // start of the current block
+    std::uint64_t m_bars = 0;  // the "|" bytes of the block not yet looked at
 };

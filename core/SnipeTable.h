@@ -1,11 +1,14 @@
 #pragma once
 
+#include "TextArena.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Column indexes of the snipe table.
@@ -22,22 +25,28 @@ enum SnipeColumn : int {
     ColComment = 9,
 };
 
-inline constexpr int kSnipeTableRows = 4096;  // rows 0..4095; row 0 holds the headings
+inline constexpr int kSnipeTableRows = 4096; // rows 0..4095; row 0 holds the headings
 inline constexpr int kMaxSnipes = kSnipeTableRows - 1;
 inline constexpr int kMaxColumns = 10;
 
-// One snipe as the merge of the service's lists made it, ready to go into a table row.
+// One snipe as the merge of the service's lists made it, ready to go into a table row. The
+// texts are views: into the list answers, into the texts of the MergedList that holds the row,
+// or into constant texts; they are valid for as long as that list lives.
 struct MergedRow {
-    std::array<std::string, 9> cells; // columns 0 to 8
+    std::array<std::string_view, 9> cells; // columns 0 to 8
     std::uint32_t endTime = 0;
     std::int32_t mainOffset = 0;
     std::optional<std::int32_t> mirrorOffset; // only when the mirror lists the snipe
-    std::optional<std::string> comment;       // only when comments were asked for
+    std::optional<std::string_view> comment;  // only when comments were asked for
 };
 
+// The rows of one merge together with the texts they view. Moving the list keeps every view
+// valid (the texts stay where they are); it cannot be copied, since a copy's views would still
+// point into the original.
 struct MergedList {
-    std::vector<MergedRow> rows; // at most kMaxSnipes
+    std::vector<MergedRow> rows;  // at most kMaxSnipes
     std::size_t droppedCount = 0; // snipes listed past the table's capacity
+    TextArena texts;              // the answers and the texts composed from them
 };
 
 // The table of snipes: cells of 9 or 10 columns as 8-bit (UTF-8) texts, plus the per-row side

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3)
@@ -19,10 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t rest = size - 3;
     const std::size_t split = rest == 0 ? 0 : (std::size_t{data[1]} << 8 | data[2]) % (rest + 1);
     const char* text = reinterpret_cast<const char*>(data + 3);
-    const std::optional<std::string> main = std::string(text, split);
-    const std::optional<std::string> mirror =
-        mirrorAnswered ? std::optional<std::string>(std::string(text + split, rest - split))
-                       : std::nullopt;
+    const SharedAnswer main = shareAnswer(std::string(text, split));
+    const SharedAnswer mirror =
+        mirrorAnswered ? shareAnswer(std::string(text + split, rest - split)) : nullptr;
 
     const Result<MergedList> fast = mergeSnipeLists(main, mirror, includeComments, 1'700'000'000);
     const Result<MergedList> slow =
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const MergedRow& b = slow->rows[i];
         if (a.cells != b.cells || a.mirrorOffset != b.mirrorOffset || a.comment != b.comment)
             __builtin_trap();
-        for (const std::string& cell : a.cells) {
+        for (std::string_view cell : a.cells) {
             if (cell.size() > 2 * kMaxFieldBytes + 1)
                 __builtin_trap();
         }

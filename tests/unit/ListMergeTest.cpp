@@ -66,7 +66,8 @@ std::string mirrorAnswer(const std::vector<Mirror>& records) {
 
 MergedList merge(const std::optional<std::string>& main, const std::optional<std::string>& mirror,
                  bool comments = false) {
-    Result<MergedList> list = mergeSnipeLists(main, mirror, comments, kNow);
+    Result<MergedList> list =
+        mergeSnipeLists(shareAnswer(main), shareAnswer(mirror), comments, kNow);
     EXPECT_TRUE(list.ok()) << list.error().message;
     return list.ok() ? std::move(list).value() : MergedList{};
 }
@@ -96,7 +97,7 @@ TEST(ListMerge, MainFieldsFillTheRow) {
     const MergedList list = merge(mainAnswer({m}), std::nullopt);
     ASSERT_EQ(list.rows.size(), 1u);
     const MergedRow& row = list.rows[0];
-    const std::array<std::string, 9> cells = {
+    const std::array<std::string_view, 9> cells = {
         "223344556677",       m.title,      "Group 2 (left to win 1)",
         "US $1,234.00",       "1500",       "12",
         "1 d, 1 h, 1 m, 1 s", "Bid placed", "N/A"};
@@ -453,7 +454,7 @@ TEST(ListMerge, AGroupThatIsNotANumberFailsTheWholeMerge) {
         bad.id = "424242";
         bad.group = group;
         const Result<MergedList> list =
-            mergeSnipeLists(mainAnswer({good, bad}), std::nullopt, false, kNow);
+            mergeSnipeLists(shareAnswer(mainAnswer({good, bad})), nullptr, false, kNow);
         ASSERT_FALSE(list.ok()) << group;
         EXPECT_NE(list.error().message.find("424242"), std::string::npos);
         EXPECT_NE(list.error().message.find(std::string("\"") + group + "\""), std::string::npos)
@@ -491,8 +492,11 @@ TEST(ListMerge, SinglePassLookupMatchesThePlainSearchOnRandomLists) {
         }
         const std::string main = mainAnswer(mains);
         const std::string mirror = mirrorAnswer(mirrors) + word(10);
-        const Result<MergedList> fast = mergeSnipeLists(main, mirror, false, kNow);
-        const Result<MergedList> slow = mergeSnipeListsWith(main, mirror, false, kNow, literal);
+        const SharedAnswer mainText = shareAnswer(main);
+        const SharedAnswer mirrorText = shareAnswer(mirror);
+        const Result<MergedList> fast = mergeSnipeLists(mainText, mirrorText, false, kNow);
+        const Result<MergedList> slow =
+            mergeSnipeListsWith(mainText, mirrorText, false, kNow, literal);
         ASSERT_EQ(fast.ok(), slow.ok());
         if (fast.ok())
             expectSameRows(*fast, *slow, slow->rows.size());

@@ -2,15 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-MergedRow rowFor(const std::string& id, std::int32_t mainOffset,
-                 std::optional<std::int32_t> mirrorOffset = std::nullopt,
-                 std::optional<std::string> comment = std::nullopt) {
-    MergedRow row;
+// A row as a test writes it, with texts of its own; listOf copies them into the list's texts.
+struct TestRow {
+    std::array<std::string, 9> cells;
+    std::uint32_t endTime = 0;
+    std::int32_t mainOffset = 0;
+    std::optional<std::int32_t> mirrorOffset;
+    std::optional<std::string> comment;
+};
+
+TestRow rowFor(const std::string& id, std::int32_t mainOffset,
+               std::optional<std::int32_t> mirrorOffset = std::nullopt,
+               std::optional<std::string> comment = std::nullopt) {
+    TestRow row;
     for (int column = 0; column <= ColStatusMirror; ++column)
         row.cells[column] = id + ":" + std::to_string(column);
     row.cells[ColItemId] = id;
@@ -21,9 +34,18 @@ MergedRow rowFor(const std::string& id, std::int32_t mainOffset,
     return row;
 }
 
-MergedList listOf(std::vector<MergedRow> rows) {
+MergedList listOf(const std::vector<TestRow>& rows) {
     MergedList list;
-    list.rows = std::move(rows);
+    for (const TestRow& row : rows) {
+        MergedRow& merged = list.rows.emplace_back();
+        for (std::size_t column = 0; column < row.cells.size(); ++column)
+            merged.cells[column] = list.texts.copy(row.cells[column]);
+        merged.endTime = row.endTime;
+        merged.mainOffset = row.mainOffset;
+        merged.mirrorOffset = row.mirrorOffset;
+        if (row.comment)
+            merged.comment = list.texts.copy(*row.comment);
+    }
     return list;
 }
 
@@ -150,8 +172,8 @@ TEST(SnipeTable, ShorterListEmptiesOldRowsButKeepsCommentsAndSideArrays) {
 
 TEST(SnipeTable, AnOversizedListStopsAtTheLastRow) {
     auto table = std::make_unique<SnipeTable>();
-    std::vector<MergedRow> rows(kMaxSnipes + 5, rowFor("9", 6));
-    table->rebuild(listOf(std::move(rows)));
+    const std::vector<TestRow> rows(kMaxSnipes + 5, rowFor("9", 6));
+    table->rebuild(listOf(rows));
     EXPECT_EQ(table->NextRow.load(), kSnipeTableRows);
     EXPECT_EQ(table->rowCount(), kSnipeTableRows);
     EXPECT_EQ(table->cell(ColItemId, kMaxSnipes), "9");

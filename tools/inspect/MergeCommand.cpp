@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -62,7 +63,7 @@ int runMergeCommand(const MergeCommandOptions& options) {
         mirrorBody = std::move(body).value();
     }
 
-    const std::optional<std::string> mainText = listText(*mainBody, ServiceCommand::MainList);
+    std::optional<std::string> mainText = listText(*mainBody, ServiceCommand::MainList);
     std::optional<std::string> mirrorText;
     if (mirrorBody)
         mirrorText = listText(*mirrorBody, ServiceCommand::MirrorList);
@@ -70,7 +71,9 @@ int runMergeCommand(const MergeCommandOptions& options) {
     if (options.now)
         ServerTimeOffset.store(0);
     const std::int32_t now = options.now ? *options.now : ServerNow();
-    Result<MergedList> merged = mergeSnipeLists(mainText, mirrorText, options.includeComments, now);
+    Result<MergedList> merged =
+        mergeSnipeLists(shareAnswer(std::move(mainText)), shareAnswer(std::move(mirrorText)),
+                        options.includeComments, now);
     if (!merged) {
         std::cerr << escapedText(merged.error().message) << '\n';
         return kExitConversionError;
