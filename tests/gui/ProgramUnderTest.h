@@ -2,6 +2,7 @@
 
 #include "Credentials.h"
 #include "NullSecretStore.h"
+#include "ProgramWindows.h"
 #include "StandinFixture.h"
 #include "TempFolder.h"
 #include "TimeLeft.h"
@@ -63,21 +64,8 @@ protected:
     }
 
     void createWindows() {
-        m_form1 = std::make_unique<TForm1>();
-        Form1 = m_form1.get();
-        m_form2 = std::make_unique<TForm2>(Form1);
-        Form2 = m_form2.get();
-        Form2->setSecretStore(std::make_unique<NullSecretStore>());
-        m_form3 = std::make_unique<TForm3>(Form1);
-        Form3 = m_form3.get();
-        m_form4 = std::make_unique<TForm4>(Form1);
-        Form4 = m_form4.get();
-        m_form5 = std::make_unique<TForm5>(Form1);
-        Form5 = m_form5.get();
-        m_form6 = std::make_unique<TForm6>();
-        Form6 = m_form6.get();
-        m_form7 = std::make_unique<TForm7>(Form1);
-        Form7 = m_form7.get();
+        m_windows = std::make_unique<ProgramWindows>(std::make_unique<NullSecretStore>());
+        m_form1 = &m_windows->mainWindow();
     }
 
     void openProgram() {
@@ -93,20 +81,8 @@ protected:
         QTest::qWait(50);
         m_form1->shutdownWorkers();
         m_workersStopped = m_form1->workersStopped();
-        Form7 = nullptr;
-        Form6 = nullptr;
-        Form5 = nullptr;
-        Form4 = nullptr;
-        Form3 = nullptr;
-        Form2 = nullptr;
-        m_form7.reset();
-        m_form6.reset();
-        m_form5.reset();
-        m_form4.reset();
-        m_form3.reset();
-        m_form2.reset();
-        Form1 = nullptr;
-        m_form1.reset();
+        m_form1 = nullptr;
+        m_windows.reset();
     }
 
     std::vector<std::string> apiQueries() {
@@ -119,11 +95,6 @@ protected:
     TempFolder m_folder;
     QString m_previousFolder;
     bool m_workersStopped = false;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_form2;
-    std::unique_ptr<TForm3> m_form3;
-    std::unique_ptr<TForm4> m_form4;
-    std::unique_ptr<TForm5> m_form5;
-    std::unique_ptr<TForm6> m_form6;
-    std::unique_ptr<TForm7> m_form7;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_form1 = nullptr;
 };

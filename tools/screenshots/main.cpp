@@ -6,6 +6,7 @@
 
 #include "AppFonts.h"
 #include "NullSecretStore.h"
+#include "ProgramWindows.h"
 #include "SnipeTable.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -91,22 +92,11 @@ int main(int argc, char** argv) {
     installApplicationFont();
     Shooter shooter(folder);
 
-    TForm1 mainWindow;
-    Form1 = &mainWindow;
-    TForm2 credentials(&mainWindow);
-    Form2 = &credentials;
     // No keyring is needed for pictures, and an unlock prompt under Xvfb would only wait.
-    credentials.setSecretStore(std::make_unique<NullSecretStore>());
-    TForm3 about(&mainWindow);
-    Form3 = &about;
-    TForm4 editDialog(&mainWindow);
-    Form4 = &editDialog;
-    TForm5 preferences(&mainWindow);
-    Form5 = &preferences;
-    TForm6 subscription;
-    Form6 = &subscription;
-    TForm7 upload(&mainWindow);
-    Form7 = &upload;
+    ProgramWindows windows(std::make_unique<NullSecretStore>());
+    TForm1& mainWindow = windows.mainWindow();
+    TForm2& credentials = *Form2;
+    TForm6& subscription = *Form6;
 
     mainWindow.show();
     // Without a remembered login the main window shows the credentials dialog.
@@ -143,20 +133,11 @@ int main(int argc, char** argv) {
     modalWatch.stop();
     shooter.save(&mainWindow, 1);
 
-    shooter.showAndSave(&about, 3);
-    shooter.showAndSave(&editDialog, 4);
-    shooter.showAndSave(&preferences, 5);
+    shooter.showAndSave(Form3, 3);
+    shooter.showAndSave(Form4, 4);
+    shooter.showAndSave(Form5, 5);
     if (!offerSaved)
         shooter.showAndSave(&subscription, 6);
-    shooter.showAndSave(&upload, 7);
-
-    mainWindow.shutdownWorkers();
-    Form7 = nullptr;
-    Form6 = nullptr;
-    Form5 = nullptr;
-    Form4 = nullptr;
-    Form3 = nullptr;
-    Form2 = nullptr;
-    Form1 = nullptr;
+    shooter.showAndSave(Form7, 7);
     return shooter.allSaved() && refreshed ? 0 : 1;
 }
