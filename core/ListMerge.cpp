@@ -7,6 +7,7 @@
 #include "Utf8Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -18,7 +19,7 @@ constexpr std::size_t kMainFields = 10;
 constexpr std::size_t kMainFieldsWithComment = 11;
 constexpr std::size_t kMirrorFields = 9;
 // The main answer is listed in stretches of this size, or longer for a record that needs it.
-constexpr std::size_t kFirstStretch = 64 * 1024;
+constexpr std::size_t kFirstStretch = 16 * 1024;
 // Outside text quoted in a message is kept short enough to read.
 constexpr std::size_t kQuotedBytes = 64;
 
@@ -84,7 +85,7 @@ struct GroupReading {
 };
 
 std::optional<GroupReading> readGroup(std::string_view field) {
-    if (field == "0")
+    if (field.size() == 1 && field[0] == '0')
         return GroupReading{0, std::nullopt, true};
     const std::size_t slash = field.find('/');
     if (slash == std::string_view::npos) {
@@ -143,14 +144,37 @@ void readRecord(std::string_view text, const SeparatorIndex& separators, std::si
 // The time-left text of an end time against `serverNow`, both on the service's 32-bit clock
 // (their difference wraps like the clock does).
 std::string_view timeLeftText(std::uint32_t endTime, std::int32_t serverNow, TextArena& arena) {
-    char buffer[64];
+    char buffer[64] = {};
     const auto left = static_cast<std::int32_t>(endTime - static_cast<std::uint32_t>(serverNow));
     const std::size_t length = formatSecondsLeft(left, buffer);
-    return arena.copy(std::string_view(buffer, length));
+    // A fixed size is copied, which needs no call, and only the text is kept. The longest text,
+    // "24855 d, 3 h, 14 m, 7 s", fits with room to spare.
+    constexpr std::size_t kCopied = 32;
+    static_assert(kCopied <= sizeof buffer);
+    std::memcpy(arena.room(kCopied), buffer, kCopied);
+    return arena.commit(std::min(length, kCopied));
 }
 
-// A new row starts as a copy of this one: building a row in place would have it cleared byte
-// by byte first, which costs more than all the rest of filling it.
+// Appends a short text byte by byte: a field such as an offset is a digit or two, for which a
+// call to copy them costs more than the copy.
+char* appendShort(char* out, std::string_view text) {
+    for (char c : text)
+        *out++ = c;
+    return out;
+}
+
+// The "Offset" cell of a snipe that both servers list: the main offset, "/", the mirror offset.
+std::string_view bothOffsets(std::string_view mainOffset, std::string_view mirrorOffset,
+                             TextArena& arena) {
+    char* const out = arena.room(mainOffset.size() + 1 + mirrorOffset.size());
+    char* p = appendShort(out, mainOffset);
+    *p++ = '/';
+    p = appendShort(p, mirrorOffset);
+    return arena.commit(static_cast<std::size_t>(p - out));
+}
+
+// A new row starts as a copy of this one, which takes a few wide stores: a row built in place
+// is first cleared with a string instruction that is slow to start, once for every row.
 const MergedRow& emptyRow() {
     static const MergedRow empty;
     return empty;
@@ -248,12 +272,59 @@ MirrorFields mirrorFieldsAt(std::string_view mirror, const SeparatorIndex& separ
 void applyMirrorFields(MergedRow& row, const MirrorFields& fields, TextArena& arena) {
     row.cells[ColStatusMirror] = fields.flag == "N" ? std::string_view("SCHEDULED") : fields.status;
     row.mirrorOffset = asSigned32(readLenientNumber(fields.offset));
-    row.cells[ColOffset] = arena.join({row.cells[ColOffset], "/", fields.offset});
+    row.cells[ColOffset] = bothOffsets(row.cells[ColOffset], fields.offset, arena);
+}
+
+// Reads eight decimal digits at once (an end time has ten); false when any of them is not a
+// digit.
+bool readEightDigits(const char* text, std::uint32_t& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, text, 8);
+        // Every byte is "0" to "9" when its high half is 3 and adding 6 keeps it so.
+        constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+        if (((chunk & kHighHalves) | (((chunk + 0x0606060606060606) & kHighHalves) >> 4)) !=
+            0x3333333333333333)
+            return false;
+        // Pairs of digits, then pairs of pairs, each step one multiplication; the first byte
+        // is the most significant digit.
+        chunk -= 0x3030303030303030;
+        chunk = chunk * 10 + (chunk >> 8);
+        chunk = ((chunk & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+                 ((chunk >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >>
+                32;
+        value = static_cast<std::uint32_t>(chunk);
+        return true;
+    }
 }
 
 } // namespace
 
 std::int64_t readLenientNumber(std::string_view text) {
+    // Nearly every number read is a few digits and nothing else; up to 18 digits cannot go past
+    // the int64 range, so they are read without the checks below.
+    constexpr std::size_t kSafeDigits = 18;
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+        const std::size_t limit = std::min(text.size(), kSafeDigits);
+        std::int64_t value = 0;
+        std::size_t i = 0;
+        std::uint32_t leading = 0;
+        if (text.size() >= 8 && readEightDigits(text.data(), leading)) {
+            value = leading;
+            i = 8;
+        }
+        for (; i < limit; ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+            if (digit > 9)
+                return value;
+            value = value * 10 + digit;
+        }
+        if (i == text.size() || text[i] < '0' || text[i] > '9')
+            return value;
+    }
+
     std::size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
         ++i;
@@ -331,8 +402,14 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
     list.rows.reserve(mostRows);
     // Room for the composed texts of a typical row (a time left and a "6/8" offset) at once.
     list.texts.expect(mostRows * 32);
-    std::vector<std::int32_t> groups;
-    groups.reserve(mostRows);
+    // The rows whose mirror record is looked for, and their item ids, gathered while the main
+    // answer is read rather than from the finished rows.
+    std::vector<std::size_t> ungrouped;
+    std::vector<std::string_view> keys;
+    if (mirror) {
+        ungrouped.reserve(mostRows);
+        keys.reserve(mostRows);
+    }
     const std::size_t perRecord = fieldCount + 1;
 
     // A record is its opening separator and one closing each field; records follow one another
@@ -358,7 +435,13 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
                     appendRow(list.rows, record, includeComments, serverNow, group, list.texts);
                 !added)
                 return added.error();
-            groups.push_back(group);
+            MergedRow& row = list.rows.back();
+            if (group > 0 || !mirror) {
+                row.cells[ColStatusMirror] = "N/A";
+            } else {
+                ungrouped.push_back(list.rows.size() - 1);
+                keys.push_back(row.cells[ColItemId]);
+            }
         }
         if (stretchStart + stretch.size() == text.size())
             break; // separators left over belong to a record cut short
@@ -373,20 +456,9 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
                                                   : separators[first - 1] + kSeparator.size();
     }
 
-    std::vector<std::size_t> ungrouped;
-    for (std::size_t i = 0; i < list.rows.size(); ++i) {
-        if (groups[i] > 0 || !mirror)
-            list.rows[i].cells[ColStatusMirror] = "N/A";
-        else
-            ungrouped.push_back(i);
-    }
     if (ungrouped.empty())
         return list;
 
-    std::vector<std::string_view> keys;
-    keys.reserve(ungrouped.size());
-    for (std::size_t i : ungrouped)
-        keys.push_back(list.rows[i].cells[ColItemId]);
     const std::vector<std::size_t> occurrences = lookup(keys, *mirror);
     const SeparatorIndex mirrorSeparators(*mirror);
     for (std::size_t k = 0; k < ungrouped.size(); ++k) {

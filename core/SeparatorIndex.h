@@ -1,7 +1,10 @@
 #pragma once
 
+#include "WideVectors.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,13 +19,15 @@ public:
     static constexpr std::size_t kLongestStretch = UINT32_MAX;
 
     SeparatorIndex() = default;
-    explicit SeparatorIndex(std::string_view stretch) { build(stretch); }
+    explicit SeparatorIndex(std::string_view stretch, VectorWidth width = VectorWidth::Widest) {
+        build(stretch, width);
+    }
 
     // Lists the separators of `stretch`, keeping the memory of an earlier list for reuse.
-    void build(std::string_view stretch);
+    void build(std::string_view stretch, VectorWidth width = VectorWidth::Widest);
 
     bool listed() const { return m_listed; }
-    std::size_t size() const { return m_positions.size(); }
+    std::size_t size() const { return m_count; }
     // Offset of separator i from the start of the stretch.
     std::size_t operator[](std::size_t i) const { return m_positions[i]; }
 
@@ -35,7 +40,14 @@ public:
     std::size_t firstAtOrAfter(std::size_t position) const;
 
 private:
-    std::vector<std::uint32_t> m_positions;
+    // Room for at least `count` positions, keeping those listed so far.
+    void reserve(std::size_t count);
+    void listPortably(std::string_view stretch);
+    void listWithWideVectors(std::string_view stretch);
+
+    std::unique_ptr<std::uint32_t[]> m_positions;
+    std::size_t m_count = 0;
+    std::size_t m_capacity = 0;
     std::vector<std::uint32_t> m_firstOfBlock; // per 64 bytes: the first listed at or after them
     bool m_listed = false;
     bool m_overlaps = false;

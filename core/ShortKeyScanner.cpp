@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(VEMLO_WIDE_VECTORS)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -21,7 +24,8 @@ std::uint64_t mixed(std::uint64_t value) {
 }
 
 // Bit j of the result is set when bits j - length + 1 to j of `bits` all are (length 1 to 16),
-// for every j of at least length - 1.
+// for every j of at least length - 1: runs of 16, 8, 4, 2 and 1 bits as the length's binary
+// digits ask, each ending where the one before began.
 template <std::size_t length> std::uint64_t windowEnds(std::uint64_t bits) {
     const std::uint64_t two = bits & (bits << 1);
     const std::uint64_t four = two & (two << 2);
@@ -62,13 +66,78 @@ std::uint64_t windowEndsOf(std::size_t length, std::uint64_t bits,
 // `previous` for the block before.
 std::uint64_t windowsEndingIn(std::size_t length, std::uint64_t previous, std::uint64_t current) {
     const auto ends = [length](std::uint64_t bits) {
-        return windowEndsOf(length, bits, std::make_index_sequence<16>());
+        return windowEndsOf(length, bits,
+                            std::make_index_sequence<ShortKeyScanner::kMaxKeyBytes>());
     };
     // The first 48 bytes look back into the block before; the last 16 need only their own.
     const std::uint64_t early = ends((current << 16) | (previous >> 48)) >> 16;
     const std::uint64_t late = ends(current) & (~std::uint64_t{0} << 48);
     return early | late;
 }
+
+// The lowest and the highest byte of many short texts, each given as two words that hold its
+// bytes in memory order.
+class ByteRange {
+public:
+    void add(std::uint64_t lowWord, std::uint64_t highWord, std::size_t length) {
+        if (length == 0)
+            return;
+#if defined(__SSE2__)
+        // Bytes past the length count as the highest byte for the lowest and the other way
+        // round, so they change nothing.
+        // Built in registers: the two words stored and read back as one would stall.
+        const __m128i value =
+            _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(lowWord)),
+                               _mm_cvtsi64_si128(static_cast<long long>(highWord)));
+        const __m128i inText = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)), kIndexes);
+        m_lowest = _mm_min_epu8(m_lowest, _mm_or_si128(value, _mm_andnot_si128(inText, kAll)));
+        m_highest = _mm_max_epu8(m_highest, _mm_and_si128(value, inText));
+#else
+        unsigned char buffer[16];
+        std::memcpy(buffer, &lowWord, 8);
+        std::memcpy(buffer + 8, &highWord, 8);
+        for (std::size_t i = 0; i < length; ++i) {
+            m_lowest = std::min(m_lowest, buffer[i]);
+            m_highest = std::max(m_highest, buffer[i]);
+        }
+#endif
+    }
+
+    unsigned char lowest() const {
+#if defined(__SSE2__)
+        return across(m_lowest, [](unsigned char a, unsigned char b) { return std::min(a, b); });
+#else
+        return m_lowest;
+#endif
+    }
+    unsigned char highest() const {
+#if defined(__SSE2__)
+        return across(m_highest, [](unsigned char a, unsigned char b) { return std::max(a, b); });
+#else
+        return m_highest;
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    template <class Pick> static unsigned char across(__m128i lanes, Pick pick) {
+        unsigned char bytes[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), lanes);
+        unsigned char result = bytes[0];
+        for (unsigned char byte : bytes)
+            result = pick(result, byte);
+        return result;
+    }
+
+    const __m128i kIndexes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i kAll = _mm_set1_epi8(-1);
+    __m128i m_lowest = _mm_set1_epi8(-1);
+    __m128i m_highest = _mm_setzero_si128();
+#else
+    unsigned char m_lowest = 0xFF;
+    unsigned char m_highest = 0;
+#endif
+};
 
 } // namespace
 
@@ -98,21 +167,24 @@ ShortKeyScanner::ShortKeyScanner(const std::vector<std::string_view>& keys)
         factor = seed | 1;
     }
 
+    // Every key packed once: the range of their bytes comes from the packed words, and the
+    // table is filled from them without reading the keys again.
     std::array<std::size_t, kMaxKeyBytes + 1> keysOfLength{};
-    std::array<bool, 256> used{};
+    std::vector<Packed> packedKeys(keys.size());
+    ByteRange range;
     for (std::size_t k = 0; k < keys.size(); ++k) {
+        // Keys usually lie far apart in a long text: their memory is asked for ahead of use.
+        constexpr std::size_t kAhead = 16;
+        if (k + kAhead < keys.size())
+            __builtin_prefetch(keys[k + kAhead].data());
         m_sameAs[k] = static_cast<std::uint32_t>(k);
         m_empty[k] = keys[k].empty();
         ++keysOfLength[keys[k].size()];
-        for (unsigned char byte : keys[k])
-            used[byte] = true;
+        packedKeys[k] = packed(keys[k].data(), keys[k].size());
+        range.add(packedKeys[k].low, packedKeys[k].high, keys[k].size());
     }
-    for (int byte = 0; byte < 256; ++byte) {
-        if (used[byte]) {
-            m_lowestByte = std::min(m_lowestByte, static_cast<unsigned char>(byte));
-            m_highestByte = static_cast<unsigned char>(byte);
-        }
-    }
+    m_lowestByte = range.lowest();
+    m_highestByte = range.highest();
 
     std::array<std::size_t, kMaxKeyBytes + 1> classOfLength{};
     for (std::size_t length = 1; length <= kMaxKeyBytes; ++length) {
@@ -137,7 +209,7 @@ ShortKeyScanner::ShortKeyScanner(const std::vector<std::string_view>& keys)
         if (key.empty())
             continue;
         LengthClass& lengthClass = m_classes[classOfLength[key.size()]];
-        const Packed bytes = packed(key.data(), key.size());
+        const Packed& bytes = packedKeys[k];
         const std::size_t mask = lengthClass.entries.size() - 1;
         std::size_t slot = slotOf(bytes, lengthClass);
         while (lengthClass.entries[slot].key != 0 && !(lengthClass.entries[slot].bytes == bytes))
@@ -191,6 +263,112 @@ std::size_t ShortKeyScanner::slotOf(const Packed& bytes, const LengthClass& leng
     return static_cast<std::size_t>(hash >> lengthClass.slotShift);
 }
 
+template <class InRangeMask>
+void ShortKeyScanner::scanBlocks(std::string_view text, std::vector<std::size_t>& found,
+                                 InRangeMask inRange) const {
+    std::size_t remaining = m_distinctKeys;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+
+    // A window waits in a short queue between finding its slot and reading it, so that the
+    // table's memory is on its way by the time it is read. Windows are looked up in the order
+    // they were found, which keeps every key's first occurrence.
+    struct Waiting {
+        Packed window;
+        std::size_t start = 0;
+        std::size_t slot = 0;
+        const LengthClass* lengthClass = nullptr;
+    };
+    constexpr std::size_t kQueue = 8;
+    Waiting queue[kQueue];
+    std::size_t queued = 0;
+    std::size_t lookedUp = 0;
+    const auto lookUp = [&](const Waiting& waiting) {
+        const std::vector<Entry>& entries = waiting.lengthClass->entries;
+        const std::size_t mask = entries.size() - 1;
+        for (std::size_t slot = waiting.slot; entries[slot].key != 0; slot = (slot + 1) & mask) {
+            if (!(entries[slot].bytes == waiting.window))
+                continue;
+            std::size_t& first = found[entries[slot].key - 1];
+            if (first == npos) {
+                first = waiting.start;
+                --remaining;
+            }
+            return;
+        }
+    };
+
+    std::uint64_t previous = 0; // in-range bits of the block before, for windows across blocks
+    for (std::size_t base = 0; base < size && remaining > 0; base += 64) {
+        const std::uint64_t current = inRange(bytes + base, size - base);
+        if (current == 0) {
+            previous = 0;
+            continue;
+        }
+        for (const LengthClass& lengthClass : m_classes) {
+            const std::size_t length = lengthClass.length;
+            for (std::uint64_t ends = windowsEndingIn(length, previous, current); ends != 0;
+                 ends &= ends - 1) {
+                const std::size_t start =
+                    base + static_cast<std::size_t>(std::countr_zero(ends)) + 1 - length;
+                if (queued - lookedUp == kQueue)
+                    lookUp(queue[lookedUp++ % kQueue]);
+                Waiting& waiting = queue[queued++ % kQueue];
+                waiting.window = packed(text.data() + start, length);
+                waiting.start = start;
+                waiting.slot = slotOf(waiting.window, lengthClass);
+                waiting.lengthClass = &lengthClass;
+                __builtin_prefetch(&lengthClass.entries[waiting.slot]);
+            }
+        }
+        previous = current;
+    }
+    while (lookedUp < queued)
+        lookUp(queue[lookedUp++ % kQueue]);
+}
+
+#if defined(VEMLO_WIDE_VECTORS)
+namespace {
+
+// The in-range bits of a block, 64 bytes per instruction; bytes past the end are never loaded.
+struct WideInRangeMask {
+    unsigned char lowest;
+    unsigned char span;
+
+    VEMLO_WIDE_TARGET std::uint64_t operator()(const unsigned char* block,
+                                               std::size_t available) const {
+        const __m512i bytes =
+            available >= 64
+                ? _mm512_loadu_si512(block)
+                : _mm512_maskz_loadu_epi8(
+                      _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(available)), block);
+        const __m512i offset = _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(lowest)));
+        const std::uint64_t inRange =
+            _mm512_cmple_epu8_mask(offset, _mm512_set1_epi8(static_cast<char>(span)));
+        // Bytes never loaded read as zero, which may lie in range: they are not text.
+        return available >= 64 ? inRange : _bzhi_u64(inRange, static_cast<unsigned>(available));
+    }
+};
+
+} // namespace
+
+// Flattened, so that the block loop and the mask are compiled together with the wide
+// instructions.
+VEMLO_WIDE_TARGET __attribute__((flatten)) void
+ShortKeyScanner::scanWithWideVectors(std::string_view text, std::vector<std::size_t>& found) const {
+    scanBlocks(
+        text, found,
+        WideInRangeMask{m_lowestByte, static_cast<unsigned char>(m_highestByte - m_lowestByte)});
+}
+#else
+void ShortKeyScanner::scanWithWideVectors(std::string_view text,
+                                          std::vector<std::size_t>& found) const {
+    scanBlocks(text, found, [this](const unsigned char* block, std::size_t available) {
+        return inRangeMask(block, available);
+    });
+}
+#endif
+
 std::uint64_t ShortKeyScanner::inRangeMask(const unsigned char* block,
                                            std::size_t available) const {
 #if defined(__SSE2__)
@@ -219,42 +397,16 @@ std::uint64_t ShortKeyScanner::inRangeMask(const unsigned char* block,
     return mask;
 }
 
-std::vector<std::size_t> ShortKeyScanner::firstOccurrences(std::string_view text) const {
+std::vector<std::size_t> ShortKeyScanner::firstOccurrences(std::string_view text,
+                                                           VectorWidth width) const {
     std::vector<std::size_t> found(m_keyCount, npos);
-    std::size_t remaining = m_distinctKeys;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-
-    std::uint64_t previous = 0; // in-range bits of the block before, for windows across blocks
-    for (std::size_t base = 0; base < size && remaining > 0; base += 64) {
-        const std::uint64_t current = inRangeMask(bytes + base, size - base);
-        if (current == 0) {
-            previous = 0;
-            continue;
-        }
-        for (const LengthClass& lengthClass : m_classes) {
-            const std::size_t length = lengthClass.length;
-            std::uint64_t ends = windowsEndingIn(length, previous, current);
-            const std::size_t mask = lengthClass.entries.size() - 1;
-            for (; ends != 0; ends &= ends - 1) {
-                const std::size_t start =
-                    base + static_cast<std::size_t>(std::countr_zero(ends)) + 1 - length;
-                const Packed window = packed(text.data() + start, length);
-                for (std::size_t slot = slotOf(window, lengthClass);
-                     lengthClass.entries[slot].key != 0; slot = (slot + 1) & mask) {
-                    const Entry& entry = lengthClass.entries[slot];
-                    if (!(entry.bytes == window))
-                        continue;
-                    std::size_t& first = found[entry.key - 1];
-                    if (first == npos) {
-                        first = start;
-                        --remaining;
-                    }
-                    break;
-                }
-            }
-        }
-        previous = current;
+    if (m_distinctKeys > 0) {
+        if (width == VectorWidth::Widest && wideVectorsAvailable())
+            scanWithWideVectors(text, found);
+        else
+            scanBlocks(text, found, [this](const unsigned char* block, std::size_t available) {
+                return inRangeMask(block, available);
+            });
     }
 
     std::vector<std::size_t> byKey(m_keyCount, npos);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WideVectors.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +29,8 @@ public:
     explicit ShortKeyScanner(const std::vector<std::string_view>& keys);
 
     // One offset per key, in the order the keys were given; npos for a key that does not occur.
-    std::vector<std::size_t> firstOccurrences(std::string_view text) const;
+    std::vector<std::size_t> firstOccurrences(std::string_view text,
+                                              VectorWidth width = VectorWidth::Widest) const;
 
 private:
     // A key or a window as two words, the bytes past its length zero.
@@ -50,6 +53,12 @@ private:
     static Packed packed(const char* bytes, std::size_t length);
     std::size_t slotOf(const Packed& bytes, const LengthClass& lengthClass) const;
     std::uint64_t inRangeMask(const unsigned char* block, std::size_t available) const;
+    // Records in `found` (by first key index) where each key first occurs, reading the text a
+    // block of 64 bytes at a time with `inRange` telling the bytes within the keys' range.
+    template <class InRangeMask>
+    void scanBlocks(std::string_view text, std::vector<std::size_t>& found,
+                    InRangeMask inRange) const;
+    void scanWithWideVectors(std::string_view text, std::vector<std::size_t>& found) const;
 
     std::size_t m_keyCount = 0;
     std::size_t m_distinctKeys = 0;      // distinct non-empty keys

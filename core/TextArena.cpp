@@ -18,14 +18,6 @@ std::string_view TextArena::keep(std::shared_ptr<const std::string> text) {
     return *m_kept.back();
 }
 
-std::string_view TextArena::copy(std::string_view text) {
-    if (text.empty())
-        return {};
-    char* out = room(text.size());
-    std::memcpy(out, text.data(), text.size());
-    return commit(text.size());
-}
-
 std::string_view TextArena::join(std::initializer_list<std::string_view> parts) {
     std::size_t total = 0;
     for (std::string_view part : parts)
@@ -42,23 +34,12 @@ std::string_view TextArena::join(std::initializer_list<std::string_view> parts) 
     return commit(total);
 }
 
-char* TextArena::room(std::size_t maxBytes) {
-    if (maxBytes > m_left) {
-        const std::size_t size = std::max(maxBytes, m_nextBlock);
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-        m_free = m_blocks.back().get();
-        m_left = size;
-        m_nextBlock = std::min(kLargestBlock, std::max(m_nextBlock, size) * 2);
-    }
-    return m_free;
-}
-
-std::string_view TextArena::commit(std::size_t usedBytes) {
-    usedBytes = std::min(usedBytes, m_left);
-    const std::string_view kept(m_free, usedBytes);
-    m_free += usedBytes;
-    m_left -= usedBytes;
-    return kept;
+void TextArena::addBlock(std::size_t bytes) {
+    const std::size_t size = std::max(bytes, m_nextBlock);
+    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    m_free = m_blocks.back().get();
+    m_left = size;
+    m_nextBlock = std::min(kLargestBlock, std::max(m_nextBlock, size) * 2);
 }
 
 void TextArena::expect(std::size_t bytes) {

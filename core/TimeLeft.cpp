@@ -18,6 +18,17 @@ std::int32_t wrappedDifference(std::int64_t a, std::int64_t b) {
 }
 
 char* appendNumber(char* out, char* end, std::int32_t value) {
+    // Hours, minutes and seconds are below 100: written directly, as the refresh formats a text
+    // for every row of the table. Both bytes are written and the pointer moves by one or two, so
+    // there is no branch on the number to be guessed wrong.
+    if (value >= 0 && value < 100) {
+        const bool twoDigits = value >= 10;
+        const int tens = value / 10;
+        const int ones = value % 10;
+        out[0] = static_cast<char>('0' + (twoDigits ? tens : ones));
+        out[1] = static_cast<char>('0' + ones);
+        return out + 1 + (twoDigits ? 1 : 0);
+    }
     return std::to_chars(out, end, value).ptr;
 }
 

@@ -30,5 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (FirstOccurrenceFinder(keys, method).firstOccurrences(text) != expected)
             __builtin_trap();
     }
+    // Each hashing scanner on its own, whichever the finder would choose.
+    if (ShortKeyScanner::suits(keys)) {
+        const ShortKeyScanner scanner(keys);
+        for (VectorWidth width : {VectorWidth::Widest, VectorWidth::Portable}) {
+            if (scanner.firstOccurrences(text, width) != expected)
+                __builtin_trap();
+        }
+    }
+    if (KeyHashScanner::suits(keys) && KeyHashScanner(keys).firstOccurrences(text) != expected)
+        __builtin_trap();
     return 0;
 }

@@ -101,6 +101,45 @@ TEST_P(FirstOccurrences, LongKeysAndTextsStayExact) {
               (std::vector<std::size_t>{0, 0, 4999, 5000}));
 }
 
+TEST(FirstOccurrenceFinder, EveryScannerAgreesWithThePlainSearchOnLongerTexts) {
+    // Texts of several 64-byte blocks, keys up to the short scanner's limit and a little past
+    // it, and bytes at both ends of the byte range.
+    std::mt19937 random(99);
+    const std::string alphabets[] = {"0123456789", "12", std::string("\0\x01\xfe\xff", 4), "09|#!"};
+    for (int round = 0; round < 1500; ++round) {
+        const std::string& alphabet = alphabets[round % 4];
+        auto randomText = [&](std::size_t length) {
+            std::string text(length, ' ');
+            for (char& c : text)
+                c = alphabet[random() % alphabet.size()];
+            return text;
+        };
+        const std::string text = randomText(random() % 400);
+        std::vector<std::string> keys(1 + random() % 10);
+        for (std::string& key : keys) {
+            // Half the keys are taken from the text, so that most of them occur.
+            const std::size_t length = random() % 20;
+            if (random() % 2 && text.size() >= length)
+                key = text.substr(random() % (text.size() - length + 1), length);
+            else
+                key = randomText(length);
+        }
+        const std::vector<std::string_view> views(keys.begin(), keys.end());
+        const std::vector<std::size_t> expected = literalFirstOccurrences(views, text);
+        ASSERT_EQ(KeyAutomaton(views).firstOccurrences(text), expected) << "round " << round;
+        if (ShortKeyScanner::suits(views)) {
+            const ShortKeyScanner scanner(views);
+            ASSERT_EQ(scanner.firstOccurrences(text, VectorWidth::Widest), expected)
+                << "round " << round;
+            ASSERT_EQ(scanner.firstOccurrences(text, VectorWidth::Portable), expected)
+                << "round " << round;
+        }
+        if (KeyHashScanner::suits(views)) {
+            ASSERT_EQ(KeyHashScanner(views).firstOccurrences(text), expected) << "round " << round;
+        }
+    }
+}
+
 TEST(FirstOccurrenceFinder, HashesKeysOfFewLengthsOnly) {
     struct Case {
         std::vector<std::string_view> keys;

@@ -97,6 +97,17 @@ TEST(LenientNumber, ReadsLikeTheRuntimeNumberReader) {
         {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
         {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
         {"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
+        // Eight digits and more are read a word at a time: a non-digit anywhere in the word,
+        // bytes just below "0" and just above "9" included, ends the number there.
+        {"12345678", 12345678},
+        {"1234567x", 1234567},
+        {"1234567:", 1234567},
+        {"1234567/", 1234567},
+        {"1:345678", 1},
+        {"123456789012345678", 123456789012345678},
+        {"1234567890123456789", 1234567890123456789},
+        {"00000000042", 42},
+        {"1717123456|#!#|", 1717123456},
     };
     for (const Case& c : cases)
         EXPECT_EQ(readLenientNumber(c.text), c.value) << '"' << c.text << '"';

@@ -503,6 +503,89 @@ TEST(ListMerge, SinglePassLookupMatchesThePlainSearchOnRandomLists) {
     }
 }
 
+// Rows as plain substring searches read them: records one after the other in the main answer,
+// each mirror record from the first occurrence of its id. Only ungrouped rows are made here.
+struct PlainRow {
+    std::string id;
+    std::string offset;
+    std::string statusMirror;
+};
+
+std::vector<PlainRow> plainRows(const std::string& main, const std::string& mirror) {
+    std::vector<PlainRow> rows;
+    std::size_t position = 0;
+    for (;;) {
+        const std::size_t open = main.find(kSep, position);
+        if (open == std::string::npos)
+            return rows;
+        position = open + kSep.size();
+        std::vector<std::string> fields;
+        for (int i = 0; i < 10; ++i) {
+            const std::size_t close = main.find(kSep, position);
+            if (close == std::string::npos)
+                return rows;
+            fields.push_back(main.substr(position, close - position));
+            position = close + kSep.size();
+        }
+        PlainRow row{fields[0], fields[9], "N/A"};
+        const std::size_t at = mirror.find(row.id);
+        if (at != std::string::npos) {
+            std::vector<std::string> mirrorFields(9);
+            std::size_t from = at;
+            for (std::string& field : mirrorFields) {
+                const std::size_t close = mirror.find(kSep, from);
+                if (close == std::string::npos)
+                    break;
+                field = mirror.substr(from, close - from);
+                from = close + kSep.size();
+            }
+            row.statusMirror = mirrorFields[3] == "N" ? "SCHEDULED" : mirrorFields[4];
+            row.offset += "/" + mirrorFields[8];
+        }
+        rows.push_back(row);
+    }
+}
+
+TEST(ListMerge, RowsAreThoseOfPlainSearchesOnRandomAnswers) {
+    // Records of very different sizes, so that they fall across the stretches the answer is
+    // read in, and text between them with pieces of separators; the mirror answer also has
+    // separators that overlap, which its records are then searched for one by one.
+    std::mt19937 random(2024);
+    const std::string mainNoise[] = {"", "\n", "|#!", "#!#|", "x|", "|#|"};
+    const std::string mirrorNoise[] = {"", "\n", "|#!", "#!#|", "|#!#|#!#|", "|#!#|#!#|#!#|"};
+    for (int round = 0; round < 60; ++round) {
+        std::string main = "OK MAIN LISTED\n";
+        std::string mirror = "OK MIRROR LISTED\n";
+        const std::size_t records = random() % 40;
+        for (std::size_t i = 0; i < records; ++i) {
+            Main m;
+            m.id = std::to_string(random() % 50);
+            m.offset = std::to_string(random() % 16);
+            const std::size_t titleBytes = random() % 8 == 0 ? random() % 40'000 : random() % 80;
+            m.title = std::string(titleBytes, static_cast<char>('a' + random() % 26));
+            main += record(m) + mainNoise[random() % std::size(mainNoise)];
+            Mirror r;
+            r.id = std::to_string(random() % 50);
+            r.flag = random() % 2 ? "N" : "Y";
+            r.status = random() % 2 ? "Won" : "";
+            r.offset = std::to_string(random() % 16);
+            // Every other answer has no overlapping separators, so both ways of reading the
+            // mirror records are taken.
+            const std::size_t noiseKinds = round % 2 == 0 ? 4 : std::size(mirrorNoise);
+            mirror += record(r) + mirrorNoise[random() % noiseKinds];
+        }
+        const MergedList list = merge(main, mirror);
+        const std::vector<PlainRow> expected = plainRows(main, mirror);
+        ASSERT_EQ(list.rows.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(list.rows[i].cells[ColItemId], expected[i].id) << "round " << round;
+            EXPECT_EQ(list.rows[i].cells[ColOffset], expected[i].offset) << "round " << round;
+            EXPECT_EQ(list.rows[i].cells[ColStatusMirror], expected[i].statusMirror)
+                << "round " << round;
+        }
+    }
+}
+
 TEST(ListMerge, TwentyMegabyteAnswers) {
     std::string main = "OK MAIN LISTED\n";
     std::string mirror = "OK MIRROR LISTED\n";
