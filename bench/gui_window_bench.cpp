@@ -10,6 +10,7 @@
 
 #include "AppFonts.h"
 #include "NullSecretStore.h"
+#include "ProgramWindows.h"
 #include "SnipeTable.h"
 #include "StandinServer.h"
 #include "TimeLeft.h"
@@ -167,23 +168,8 @@ private:
 // The program's seven windows, created in the program's order and pointed at the stand-in.
 class Program {
 public:
-    Program() {
-        m_form1 = std::make_unique<TForm1>();
-        Form1 = m_form1.get();
-        m_form2 = std::make_unique<TForm2>(Form1);
-        Form2 = m_form2.get();
-        // No keyring here; the login is set directly.
-        Form2->setSecretStore(std::make_unique<NullSecretStore>());
-        m_form3 = std::make_unique<TForm3>(Form1);
-        Form3 = m_form3.get();
-        m_form4 = std::make_unique<TForm4>(Form1);
-        Form4 = m_form4.get();
-        m_form5 = std::make_unique<TForm5>(Form1);
-        Form5 = m_form5.get();
-        m_form6 = std::make_unique<TForm6>();
-        Form6 = m_form6.get();
-        m_form7 = std::make_unique<TForm7>(Form1);
-        Form7 = m_form7.get();
+    // No keyring here; the login is set directly.
+    Program() : m_windows(std::make_unique<NullSecretStore>()), m_form1(&m_windows.mainWindow()) {
         Form1->show();
         // Without a remembered login the credentials dialog comes up once the window is shown.
         runEventsUntil([] { return Form2->isVisible(); }, 2000);
@@ -194,20 +180,6 @@ public:
     ~Program() {
         if (!m_closed)
             close();
-        Form7 = nullptr;
-        Form6 = nullptr;
-        Form5 = nullptr;
-        Form4 = nullptr;
-        Form3 = nullptr;
-        Form2 = nullptr;
-        m_form7.reset();
-        m_form6.reset();
-        m_form5.reset();
-        m_form4.reset();
-        m_form3.reset();
-        m_form2.reset();
-        Form1 = nullptr;
-        m_form1.reset();
     }
 
     // Closes the main window as the user does and returns the milliseconds until every worker
@@ -228,13 +200,8 @@ public:
 
 private:
     bool m_closed = false;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_form2;
-    std::unique_ptr<TForm3> m_form3;
-    std::unique_ptr<TForm4> m_form4;
-    std::unique_ptr<TForm5> m_form5;
-    std::unique_ptr<TForm6> m_form6;
-    std::unique_ptr<TForm7> m_form7;
+    ProgramWindows m_windows;
+    TForm1* m_form1;
 };
 
 bool logShows(const StandinServer& standin, const char* queryPart) {
