@@ -142,17 +142,13 @@ void readRecord(std::string_view text, const SeparatorIndex& separators, std::si
 }
 
 // The time-left text of an end time against `serverNow`, both on the service's 32-bit clock
-// (their difference wraps like the clock does).
+// (their difference wraps like the clock does). Written straight into the arena: a text built
+// elsewhere and copied would be read back before its bytes had left the store queue.
 std::string_view timeLeftText(std::uint32_t endTime, std::int32_t serverNow, TextArena& arena) {
-    char buffer[64] = {};
     const auto left = static_cast<std::int32_t>(endTime - static_cast<std::uint32_t>(serverNow));
-    const std::size_t length = formatSecondsLeft(left, buffer);
-    // A fixed size is copied, which needs no call, and only the text is kept. The longest text,
-    // "24855 d, 3 h, 14 m, 7 s", fits with room to spare.
-    constexpr std::size_t kCopied = 32;
-    static_assert(kCopied <= sizeof buffer);
-    std::memcpy(arena.room(kCopied), buffer, kCopied);
-    return arena.commit(std::min(length, kCopied));
+    constexpr std::size_t kRoom = 64;
+    auto& out = *reinterpret_cast<char(*)[kRoom]>(arena.room(kRoom));
+    return arena.commit(formatSecondsLeft(left, out));
 }
 
 // Appends a short text byte by byte: a field such as an offset is a digit or two, for which a
@@ -173,12 +169,20 @@ std::string_view bothOffsets(std::string_view mainOffset, std::string_view mirro
     return arena.commit(static_cast<std::size_t>(p - out));
 }
 
-// A new row starts as a copy of this one, which takes a few wide stores: a row built in place
-// is first cleared with a string instruction that is slow to start, once for every row.
 const MergedRow& emptyRow() {
     static const MergedRow empty;
     return empty;
 }
+
+// What the merge keeps of a main record whose mirror record is looked for: the row, and its
+// main offset. The offset is copied while the main text is still in the cache, since the mirror
+// is read long after and a short field read from a cold text would stall every row.
+struct AwaitingMirror {
+    std::uint32_t row = 0;
+    std::uint32_t offsetBytes = 0;
+    char offset[8] = {}; // the first bytes of the offset field; the rest is read from the text
+    std::string_view offsetField;
+};
 
 // Adds the row of a main record to `rows`; its group number goes to `groupNumber`. Fails when
 // the group field is not a number. Cells view the main text where they are a field as listed;
@@ -187,12 +191,18 @@ Status appendRow(std::vector<MergedRow>& rows, const MainRecord& record, bool in
                  std::int32_t serverNow, std::int32_t& groupNumber, TextArena& arena) {
     const std::string_view itemId = bounded(record.fields[0]);
     const std::string_view groupText = bounded(record.fields[7]);
-    const std::optional<GroupReading> group = readGroup(groupText);
-    if (!group) {
-        return Error{"Could not read the snipe list: item " + quoted(itemId) + " has the group " +
-                     quoted(groupText) + ", which is not a whole number."};
+    std::string_view groupCell = "Not grouped";
+    groupNumber = 0;
+    // Most snipes are not grouped: that field is read without the general reading.
+    if (groupText.size() != 1 || groupText[0] != '0') {
+        const std::optional<GroupReading> group = readGroup(groupText);
+        if (!group) {
+            return Error{"Could not read the snipe list: item " + quoted(itemId) +
+                         " has the group " + quoted(groupText) + ", which is not a whole number."};
+        }
+        groupNumber = group->number;
+        groupCell = groupCellText(*group, groupText, arena);
     }
-    groupNumber = group->number;
 
     const std::uint32_t endTime = asUnsigned32(readLenientNumber(bounded(record.fields[1])));
     std::string_view statusMain;
@@ -202,20 +212,21 @@ Status appendRow(std::vector<MergedRow>& rows, const MainRecord& record, bool in
         statusMain = bounded(record.fields[5]);
     const std::string_view offset = bounded(record.fields[9]);
     const std::int32_t mainOffset = asSigned32(readLenientNumber(offset));
-    const std::string_view groupCell = groupCellText(*group, groupText, arena);
     const std::string_view timeLeft = timeLeftText(endTime, serverNow, arena);
     const std::optional<std::string_view> comment =
         includeComments ? std::optional(bounded(record.fields[10])) : std::nullopt;
+    // Starts as a copy of an empty row, which takes a few wide stores (a row cleared in place
+    // takes a string instruction that is slow to start); the cells are then stored one by one,
+    // as a whole array built first would be read back before its stores had completed.
     MergedRow& row = rows.emplace_back(emptyRow());
-    row.cells = {itemId,
-                 bounded(record.fields[6]),
-                 groupCell,
-                 bounded(record.fields[2]),
-                 bounded(record.fields[3]),
-                 offset,
-                 timeLeft,
-                 statusMain,
-                 std::string_view()};
+    row.cells[ColItemId] = itemId;
+    row.cells[ColTitle] = bounded(record.fields[6]);
+    row.cells[ColGroup] = groupCell;
+    row.cells[ColHighBid] = bounded(record.fields[2]);
+    row.cells[ColMaxBid] = bounded(record.fields[3]);
+    row.cells[ColOffset] = offset;
+    row.cells[ColTimeToEnd] = timeLeft;
+    row.cells[ColStatusMain] = statusMain;
     row.endTime = endTime;
     row.mainOffset = mainOffset;
     row.comment = comment;
@@ -269,10 +280,15 @@ MirrorFields mirrorFieldsAt(std::string_view mirror, const SeparatorIndex& separ
 }
 
 // Fills the mirror part of a row from the fields of its mirror record.
-void applyMirrorFields(MergedRow& row, const MirrorFields& fields, TextArena& arena) {
+void applyMirrorFields(MergedRow& row, const AwaitingMirror& awaiting, const MirrorFields& fields,
+                       TextArena& arena) {
     row.cells[ColStatusMirror] = fields.flag == "N" ? std::string_view("SCHEDULED") : fields.status;
     row.mirrorOffset = asSigned32(readLenientNumber(fields.offset));
-    row.cells[ColOffset] = bothOffsets(row.cells[ColOffset], fields.offset, arena);
+    const std::string_view mainOffset =
+        awaiting.offsetBytes <= sizeof awaiting.offset
+            ? std::string_view(awaiting.offset, awaiting.offsetBytes)
+            : awaiting.offsetField;
+    row.cells[ColOffset] = bothOffsets(mainOffset, fields.offset, arena);
 }
 
 // Reads eight decimal digits at once (an end time has ten); false when any of them is not a
@@ -404,7 +420,7 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
     list.texts.expect(mostRows * 32);
     // The rows whose mirror record is looked for, and their item ids, gathered while the main
     // answer is read rather than from the finished rows.
-    std::vector<std::size_t> ungrouped;
+    std::vector<AwaitingMirror> ungrouped;
     std::vector<std::string_view> keys;
     if (mirror) {
         ungrouped.reserve(mostRows);
@@ -435,12 +451,19 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
                     appendRow(list.rows, record, includeComments, serverNow, group, list.texts);
                 !added)
                 return added.error();
-            MergedRow& row = list.rows.back();
             if (group > 0 || !mirror) {
-                row.cells[ColStatusMirror] = "N/A";
+                list.rows.back().cells[ColStatusMirror] = "N/A";
             } else {
-                ungrouped.push_back(list.rows.size() - 1);
-                keys.push_back(row.cells[ColItemId]);
+                // Taken from the record, not the row just stored: reading that back at once
+                // would wait for the store.
+                const std::string_view offset = bounded(record.fields[9]);
+                AwaitingMirror& awaiting = ungrouped.emplace_back();
+                awaiting.row = static_cast<std::uint32_t>(list.rows.size() - 1);
+                awaiting.offsetBytes = static_cast<std::uint32_t>(offset.size());
+                awaiting.offsetField = offset;
+                std::memcpy(awaiting.offset, offset.data(),
+                            std::min(offset.size(), sizeof awaiting.offset));
+                keys.push_back(bounded(record.fields[0]));
             }
         }
         if (stretchStart + stretch.size() == text.size())
@@ -462,12 +485,13 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
     const std::vector<std::size_t> occurrences = lookup(keys, *mirror);
     const SeparatorIndex mirrorSeparators(*mirror);
     for (std::size_t k = 0; k < ungrouped.size(); ++k) {
-        MergedRow& row = list.rows[ungrouped[k]];
+        MergedRow& row = list.rows[ungrouped[k].row];
         if (k >= occurrences.size() || occurrences[k] == FirstOccurrenceFinder::npos ||
             occurrences[k] > mirror->size())
             row.cells[ColStatusMirror] = "N/A";
         else
-            applyMirrorFields(row, mirrorFieldsAt(*mirror, mirrorSeparators, occurrences[k]),
+            applyMirrorFields(row, ungrouped[k],
+                              mirrorFieldsAt(*mirror, mirrorSeparators, occurrences[k]),
                               list.texts);
     }
     return list;

@@ -15,23 +15,6 @@ namespace {
 // A block holds at most 13 separators; the wide listing writes 16 positions at a time.
 constexpr std::size_t kRoomPerBlock = 64;
 
-// The separators among `starts` (bits of a 64-byte block at `base` where the text reads
-// "|#!#|") that a search one after the other finds: one that begins inside the separator before
-// is skipped, and noted in `overlaps`.
-std::size_t keepSearchable(std::uint64_t starts, std::size_t base, std::uint32_t* out,
-                           std::size_t count, std::size_t& nextAllowed, bool& overlaps) {
-    for (; starts != 0; starts &= starts - 1) {
-        const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(starts));
-        if (at < nextAllowed) {
-            overlaps = true;
-            continue;
-        }
-        out[count++] = static_cast<std::uint32_t>(at);
-        nextAllowed = at + SeparatorIndex::kLength;
-    }
-    return count;
-}
-
 } // namespace
 
 void SeparatorIndex::build(std::string_view stretch, VectorWidth width) {
@@ -91,33 +74,36 @@ void SeparatorIndex::listPortably(std::string_view stretch) {
 #if defined(VEMLO_WIDE_VECTORS)
 namespace {
 
-// Bit i set where the five bytes from base + i of `data` read "|#!#|". Near the end, bytes past
-// `size` are never loaded: they read as zero, which matches no byte of a separator.
-VEMLO_WIDE_TARGET inline std::uint64_t separatorStarts(const char* data, std::size_t size,
+// The bytes of one block that are "|", "#" and "!", from a single load; bytes past `size` are
+// never loaded and match none of them.
+struct SeparatorBytes {
+    std::uint64_t bars;
+    std::uint64_t hashes;
+    std::uint64_t bangs;
+};
+
+VEMLO_WIDE_TARGET inline SeparatorBytes separatorBytes(const char* data, std::size_t size,
                                                        std::size_t base) {
-    const __m512i bar = _mm512_set1_epi8('|');
-    const __m512i hash = _mm512_set1_epi8('#');
-    const __m512i bang = _mm512_set1_epi8('!');
-    const char* const at = data + base;
-    if (base + 64 + SeparatorIndex::kLength - 1 <= size) {
-        return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), bar) &
-               _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 1), hash) &
-               _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 2), bang) &
-               _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 3), hash) &
-               _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 4), bar);
-    }
-    const auto load = [&](std::size_t shift) VEMLO_WIDE_TARGET {
-        const std::size_t left = size > base + shift ? size - base - shift : 0;
-        return _mm512_maskz_loadu_epi8(_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)),
-                                       at + shift);
-    };
-    return _mm512_cmpeq_epi8_mask(load(0), bar) & _mm512_cmpeq_epi8_mask(load(1), hash) &
-           _mm512_cmpeq_epi8_mask(load(2), bang) & _mm512_cmpeq_epi8_mask(load(3), hash) &
-           _mm512_cmpeq_epi8_mask(load(4), bar);
+    const __m512i bytes =
+        base + 64 <= size
+            ? _mm512_loadu_si512(data + base)
+            : _mm512_maskz_loadu_epi8(
+                  _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size - base)), data + base);
+    return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('|')),
+            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('#')),
+            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('!'))};
+}
+
+// `bits` moved `shift` places on (1 to 63), the places freed filled from the block before.
+inline std::uint64_t carried(std::uint64_t bits, std::uint64_t previous, unsigned shift) {
+    return (bits << shift) | (previous >> (64 - shift));
 }
 
 } // namespace
 
+// Each block is loaded once: a separator is found by its last byte, where the four bytes before
+// it (in this block or the one before) read "|#!#". Its start may then lie in the block before,
+// which the index allows: a block's first entry is never past its first separator.
 VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stretch) {
     const std::size_t size = stretch.size();
     const char* const data = stretch.data();
@@ -125,13 +111,15 @@ VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stre
     std::size_t count = 0;
     std::size_t nextAllowed = 0;
     bool overlaps = false;
-    std::uint64_t previousStarts = 0;
+    std::uint64_t previousEnds = 0;
+    SeparatorBytes previous{0, 0, 0};
 
     alignas(64) static constexpr std::uint8_t kOffsets[64] = {
         0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
         22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
         44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
     const __m512i offsets = _mm512_load_si512(kOffsets);
+    constexpr unsigned kLast = kLength - 1;
 
     for (std::size_t block = 0; block < m_firstOfBlock.size(); ++block) {
         const std::size_t base = block * 64;
@@ -142,27 +130,40 @@ VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stre
         }
         m_firstOfBlock[block] = static_cast<std::uint32_t>(count);
 
-        const std::uint64_t starts = separatorStarts(data, size, base);
-        if ((starts & ((starts << 4) | (previousStarts >> 60))) != 0) {
+        const SeparatorBytes current = separatorBytes(data, size, base);
+        const std::uint64_t ends = current.bars & carried(current.hashes, previous.hashes, 1) &
+                                   carried(current.bangs, previous.bangs, 2) &
+                                   carried(current.hashes, previous.hashes, 3) &
+                                   carried(current.bars, previous.bars, 4);
+        previous = current;
+        if ((ends & carried(ends, previousEnds, kLast)) != 0) {
             // Two separators overlap: rare enough to be sorted out one by one.
-            const std::size_t before = count;
-            count = keepSearchable(starts, base, out, count, nextAllowed, overlaps);
             std::uint64_t kept = 0;
-            for (std::size_t i = before; i < count; ++i)
-                kept |= std::uint64_t{1} << (out[i] - base);
-            previousStarts = kept;
+            for (std::uint64_t left = ends; left != 0; left &= left - 1) {
+                const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(left));
+                const std::size_t at = end - kLast;
+                if (at < nextAllowed) {
+                    overlaps = true;
+                    continue;
+                }
+                out[count++] = static_cast<std::uint32_t>(at);
+                nextAllowed = at + kLength;
+                kept |= std::uint64_t{1} << (end - base);
+            }
+            previousEnds = kept;
             continue;
         }
-        // All of them count: their offsets are packed together and written at once.
-        const __m512i packed = _mm512_maskz_compress_epi8(starts, offsets);
+        // All of them count: their offsets are packed together and written at once. A block
+        // holds at most 13 separator ends, so 16 positions always take them.
+        const __m512i packed = _mm512_maskz_compress_epi8(ends, offsets);
         const __m512i positions = _mm512_add_epi32(
             _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, packed, 0)),
-            _mm512_set1_epi32(static_cast<int>(base)));
+            _mm512_set1_epi32(static_cast<int>(base - kLast)));
         _mm512_storeu_si512(out + count, positions);
-        count += static_cast<std::size_t>(std::popcount(starts));
-        if (starts != 0)
-            nextAllowed = base + 63 - static_cast<std::size_t>(std::countl_zero(starts)) + kLength;
-        previousStarts = starts;
+        count += static_cast<std::size_t>(std::popcount(ends));
+        if (ends != 0)
+            nextAllowed = base + 64 - static_cast<std::size_t>(std::countl_zero(ends));
+        previousEnds = ends;
     }
     m_count = count;
     m_overlaps = overlaps;
