@@ -3,6 +3,7 @@
 #include "FirstOccurrenceFinder.h"
 #include "SeparatorIndex.h"
 #include "SeparatorScanner.h"
+#include "ShortKeyScanner.h"
 #include "TimeLeft.h"
 #include "Utf8Text.h"
 
@@ -180,8 +181,7 @@ const MergedRow& emptyRow() {
 struct AwaitingMirror {
     std::uint32_t row = 0;
     std::uint32_t offsetBytes = 0;
-    char offset[8] = {}; // the first bytes of the offset field; the rest is read from the text
-    std::string_view offsetField;
+    char offset[8] = {}; // the offset field when it fits; a longer one is read from the row
 };
 
 // Adds the row of a main record to `rows`; its group number goes to `groupNumber`. Fails when
@@ -287,7 +287,7 @@ void applyMirrorFields(MergedRow& row, const AwaitingMirror& awaiting, const Mir
     const std::string_view mainOffset =
         awaiting.offsetBytes <= sizeof awaiting.offset
             ? std::string_view(awaiting.offset, awaiting.offsetBytes)
-            : awaiting.offsetField;
+            : row.cells[ColOffset];
     row.cells[ColOffset] = bothOffsets(mainOffset, fields.offset, arena);
 }
 
@@ -400,9 +400,12 @@ SharedAnswer shareAnswer(std::optional<std::string> text) {
     return std::make_shared<const std::string>(std::move(*text));
 }
 
-Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirrorText,
-                                       bool includeComments, std::int32_t serverNow,
-                                       const MirrorLookup& lookup) {
+namespace {
+
+// The merge, finding the mirror records with `lookup` or, when there is none, with a scanner
+// whose table is filled while the main answer is read.
+Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bool includeComments,
+                              std::int32_t serverNow, const MirrorLookup* lookup) {
     MergedList list;
     if (!mainText)
         return list;
@@ -421,10 +424,11 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
     // The rows whose mirror record is looked for, and their item ids, gathered while the main
     // answer is read rather than from the finished rows.
     std::vector<AwaitingMirror> ungrouped;
-    std::vector<std::string_view> keys;
+    std::optional<ShortKeyScanner> scanner;
     if (mirror) {
         ungrouped.reserve(mostRows);
-        keys.reserve(mostRows);
+        if (lookup == nullptr)
+            scanner.emplace(mostRows);
     }
     const std::size_t perRecord = fieldCount + 1;
 
@@ -460,10 +464,12 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
                 AwaitingMirror& awaiting = ungrouped.emplace_back();
                 awaiting.row = static_cast<std::uint32_t>(list.rows.size() - 1);
                 awaiting.offsetBytes = static_cast<std::uint32_t>(offset.size());
-                awaiting.offsetField = offset;
                 std::memcpy(awaiting.offset, offset.data(),
                             std::min(offset.size(), sizeof awaiting.offset));
-                keys.push_back(bounded(record.fields[0]));
+                // Added while the id is in the cache; ids the scanner is not made for are looked
+                // for another way.
+                if (scanner && !scanner->add(bounded(record.fields[0])))
+                    scanner.reset();
             }
         }
         if (stretchStart + stretch.size() == text.size())
@@ -482,7 +488,17 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
     if (ungrouped.empty())
         return list;
 
-    const std::vector<std::size_t> occurrences = lookup(keys, *mirror);
+    std::vector<std::size_t> occurrences;
+    if (scanner) {
+        occurrences = scanner->firstOccurrences(*mirror);
+    } else {
+        std::vector<std::string_view> keys;
+        keys.reserve(ungrouped.size());
+        for (const AwaitingMirror& awaiting : ungrouped)
+            keys.push_back(list.rows[awaiting.row].cells[ColItemId]);
+        occurrences = lookup ? (*lookup)(keys, *mirror)
+                             : FirstOccurrenceFinder(keys).firstOccurrences(*mirror);
+    }
     const SeparatorIndex mirrorSeparators(*mirror);
     for (std::size_t k = 0; k < ungrouped.size(); ++k) {
         MergedRow& row = list.rows[ungrouped[k].row];
@@ -497,13 +513,19 @@ Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirro
     return list;
 }
 
+} // namespace
+
+Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirrorText,
+                                       bool includeComments, std::int32_t serverNow,
+                                       const MirrorLookup& lookup) {
+    return mergeLists(std::move(mainText), std::move(mirrorText), includeComments, serverNow,
+                      &lookup);
+}
+
 Result<MergedList> mergeSnipeLists(SharedAnswer mainText, SharedAnswer mirrorText,
                                    bool includeComments, std::int32_t serverNow) {
-    return mergeSnipeListsWith(
-        std::move(mainText), std::move(mirrorText), includeComments, serverNow,
-        [](const std::vector<std::string_view>& keys, std::string_view mirror) {
-            return FirstOccurrenceFinder(keys).firstOccurrences(mirror);
-        });
+    return mergeLists(std::move(mainText), std::move(mirrorText), includeComments, serverNow,
+                      nullptr);
 }
 
 std::string droppedSnipesMessage(std::size_t droppedCount) {

@@ -23,52 +23,24 @@ std::uint64_t mixed(std::uint64_t value) {
     return value ^ (value >> 31);
 }
 
-// Bit j of the result is set when bits j - length + 1 to j of `bits` all are (length 1 to 16),
-// for every j of at least length - 1: runs of 16, 8, 4, 2 and 1 bits as the length's binary
-// digits ask, each ending where the one before began.
-template <std::size_t length> std::uint64_t windowEnds(std::uint64_t bits) {
-    const std::uint64_t two = bits & (bits << 1);
-    const std::uint64_t four = two & (two << 2);
-    const std::uint64_t eight = four & (four << 4);
-    std::uint64_t windows = ~std::uint64_t{0};
-    std::size_t shift = 0;
-    if constexpr ((length & 16) != 0) {
-        windows &= eight & (eight << 8);
-        shift += 16;
+// Bit j of the result is set when bits j - length + 1 to j of `bits` all are (length 1 to 16).
+// Runs of ones are doubled in length a step at a time, then joined with a run that overlaps them
+// to make up the rest: a few steps for any length, with no choice among lengths to make.
+std::uint64_t windowEnds(std::size_t length, std::uint64_t bits) {
+    std::uint64_t runs = bits;
+    std::size_t covered = 1;
+    while (2 * covered <= length) {
+        runs &= runs << covered;
+        covered *= 2;
     }
-    if constexpr ((length & 8) != 0) {
-        windows &= eight << shift;
-        shift += 8;
-    }
-    if constexpr ((length & 4) != 0) {
-        windows &= four << shift;
-        shift += 4;
-    }
-    if constexpr ((length & 2) != 0) {
-        windows &= two << shift;
-        shift += 2;
-    }
-    if constexpr ((length & 1) != 0)
-        windows &= bits << shift;
-    return windows;
-}
-
-template <std::size_t... lengths>
-std::uint64_t windowEndsOf(std::size_t length, std::uint64_t bits,
-                           std::index_sequence<lengths...>) {
-    std::uint64_t windows = 0;
-    ((length == lengths + 1 ? (windows = windowEnds<lengths + 1>(bits), true) : false) || ...);
-    return windows;
+    return covered < length ? runs & (runs << (length - covered)) : runs;
 }
 
 // Windows of `length` bytes whose bytes all have their bit set in `bits`, by the bit of the
 // window's last byte: bits 0 to 63 of `current` stand for the bytes of a block and those of
 // `previous` for the block before.
 std::uint64_t windowsEndingIn(std::size_t length, std::uint64_t previous, std::uint64_t current) {
-    const auto ends = [length](std::uint64_t bits) {
-        return windowEndsOf(length, bits,
-                            std::make_index_sequence<ShortKeyScanner::kMaxKeyBytes>());
-    };
+    const auto ends = [length](std::uint64_t bits) { return windowEnds(length, bits); };
     // The first 48 bytes look back into the block before; the last 16 need only their own.
     const std::uint64_t early = ends((current << 16) | (previous >> 48)) >> 16;
     const std::uint64_t late = ends(current) & (~std::uint64_t{0} << 48);
@@ -157,7 +129,12 @@ bool ShortKeyScanner::suits(const std::vector<std::string_view>& keys) {
 }
 
 ShortKeyScanner::ShortKeyScanner(const std::vector<std::string_view>& keys)
-    : m_keyCount(keys.size()), m_sameAs(keys.size()), m_empty(keys.size()) {
+    : ShortKeyScanner(keys.size()) {
+    for (std::string_view key : keys)
+        add(key);
+}
+
+ShortKeyScanner::ShortKeyScanner(std::size_t expectedKeys) {
     // Fresh factors for every scanner: keys that crowd one table cannot be chosen in advance.
     const auto now =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -166,61 +143,90 @@ ShortKeyScanner::ShortKeyScanner(const std::vector<std::string_view>& keys)
         seed = mixed(seed);
         factor = seed | 1;
     }
+    m_keys.reserve(expectedKeys);
+}
 
-    // Every key packed once: the range of their bytes comes from the packed words, and the
-    // table is filled from them without reading the keys again.
-    std::array<std::size_t, kMaxKeyBytes + 1> keysOfLength{};
-    std::vector<Packed> packedKeys(keys.size());
-    ByteRange range;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        // Keys usually lie far apart in a long text: their memory is asked for ahead of use.
-        constexpr std::size_t kAhead = 16;
-        if (k + kAhead < keys.size())
-            __builtin_prefetch(keys[k + kAhead].data());
-        m_sameAs[k] = static_cast<std::uint32_t>(k);
-        m_empty[k] = keys[k].empty();
-        ++keysOfLength[keys[k].size()];
-        packedKeys[k] = packed(keys[k].data(), keys[k].size());
-        range.add(packedKeys[k].low, packedKeys[k].high, keys[k].size());
+bool ShortKeyScanner::add(std::string_view key) {
+    if (key.size() > kMaxKeyBytes)
+        return false;
+    if (!key.empty() && std::find(m_lengths.begin(), m_lengths.begin() + m_lengthCount,
+                                  key.size()) == m_lengths.begin() + m_lengthCount) {
+        if (m_lengthCount == kMaxLengths)
+            return false;
+        m_lengths[m_lengthCount++] = key.size();
     }
-    m_lowestByte = range.lowest();
-    m_highestByte = range.highest();
+    m_keys.push_back(Key{packed(key.data(), key.size()), static_cast<std::uint32_t>(key.size())});
+    return true;
+}
+
+ShortKeyScanner::Tables ShortKeyScanner::buildTables() const {
+    Tables tables;
+    tables.sameAs.resize(m_keys.size());
+    std::array<std::size_t, kMaxKeyBytes + 1> keysOfLength{};
+    ByteRange range;
+    for (const Key& key : m_keys) {
+        ++keysOfLength[key.length];
+        range.add(key.bytes.low, key.bytes.high, key.length);
+    }
+    tables.lowestByte = range.lowest();
+    tables.highestByte = range.highest();
 
     std::array<std::size_t, kMaxKeyBytes + 1> classOfLength{};
-    for (std::size_t length = 1; length <= kMaxKeyBytes; ++length) {
-        if (keysOfLength[length] == 0)
-            continue;
-        LengthClass lengthClass;
+    for (std::size_t i = 0; i < m_lengthCount; ++i) {
+        const std::size_t length = m_lengths[i];
+        LengthClass& lengthClass = tables.classes.emplace_back();
         lengthClass.length = length;
+        // At most half full: a lookup then rarely probes more than a slot or two.
         std::size_t size = 16;
         int bits = 4;
         while (size < 2 * keysOfLength[length]) {
             size *= 2;
             ++bits;
         }
-        lengthClass.entries.resize(size);
+        lengthClass.entries.assign(size, 0);
         lengthClass.slotShift = 64 - bits;
-        classOfLength[length] = m_classes.size();
-        m_classes.push_back(std::move(lengthClass));
+        classOfLength[length] = i;
     }
 
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const std::string_view key = keys[k];
-        if (key.empty())
+    // Each key's slot is worked out a few keys ahead and its memory asked for, so that the
+    // probes rarely wait.
+    constexpr std::size_t kAhead = 8;
+    std::array<std::size_t, kAhead> slots{};
+    const auto slotFor = [&](std::size_t k) {
+        const Key& key = m_keys[k];
+        if (key.length == 0)
+            return std::size_t{0};
+        const LengthClass& lengthClass = tables.classes[classOfLength[key.length]];
+        const std::size_t slot = slotOf(key.bytes, lengthClass);
+        __builtin_prefetch(&lengthClass.entries[slot]);
+        return slot;
+    };
+    for (std::size_t k = 0; k < std::min(kAhead, m_keys.size()); ++k)
+        slots[k] = slotFor(k);
+    for (std::size_t k = 0; k < m_keys.size(); ++k) {
+        std::size_t slot = slots[k % kAhead];
+        if (k + kAhead < m_keys.size())
+            slots[k % kAhead] = slotFor(k + kAhead);
+        const Key& key = m_keys[k];
+        tables.sameAs[k] = static_cast<std::uint32_t>(k);
+        if (key.length == 0)
             continue;
-        LengthClass& lengthClass = m_classes[classOfLength[key.size()]];
-        const Packed& bytes = packedKeys[k];
+        LengthClass& lengthClass = tables.classes[classOfLength[key.length]];
         const std::size_t mask = lengthClass.entries.size() - 1;
-        std::size_t slot = slotOf(bytes, lengthClass);
-        while (lengthClass.entries[slot].key != 0 && !(lengthClass.entries[slot].bytes == bytes))
-            slot = (slot + 1) & mask;
-        if (lengthClass.entries[slot].key != 0) {
-            m_sameAs[k] = lengthClass.entries[slot].key - 1;
-        } else {
-            lengthClass.entries[slot] = Entry{bytes, static_cast<std::uint32_t>(k + 1)};
-            ++m_distinctKeys;
+        for (; lengthClass.entries[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint32_t first = lengthClass.entries[slot] - 1;
+            if (m_keys[first].bytes == key.bytes) {
+                tables.sameAs[k] = first;
+                break;
+            }
+        }
+        if (tables.sameAs[k] == k) {
+            lengthClass.entries[slot] = static_cast<std::uint32_t>(k + 1);
+            ++lengthClass.keys;
+            ++tables.distinctKeys;
         }
     }
+    return tables;
 }
 
 ShortKeyScanner::Packed ShortKeyScanner::packed(const char* bytes, std::size_t length) {
@@ -264,36 +270,48 @@ std::size_t ShortKeyScanner::slotOf(const Packed& bytes, const LengthClass& leng
 }
 
 template <class InRangeMask>
-void ShortKeyScanner::scanBlocks(std::string_view text, std::vector<std::size_t>& found,
-                                 InRangeMask inRange) const {
-    std::size_t remaining = m_distinctKeys;
+void ShortKeyScanner::scanBlocks(std::string_view text, const Tables& tables,
+                                 std::vector<std::size_t>& found, InRangeMask inRange) const {
+    std::size_t remaining = tables.distinctKeys;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
 
     // A window waits in a short queue between finding its slot and reading it, so that the
     // table's memory is on its way by the time it is read. Windows are looked up in the order
-    // they were found, which keeps every key's first occurrence.
+    // they were found, which keeps every key's first occurrence. A window that is the key
+    // expected next needs no table: it waits with its key already known.
     struct Waiting {
         Packed window;
         std::size_t start = 0;
         std::size_t slot = 0;
         const LengthClass* lengthClass = nullptr;
+        std::uint32_t key = 0; // the first key with the window's bytes, plus one, when known
     };
     constexpr std::size_t kQueue = 8;
     Waiting queue[kQueue];
     std::size_t queued = 0;
     std::size_t lookedUp = 0;
+    std::size_t expected = 0; // the key after the one found last
+    const auto record = [&](std::uint32_t key, std::size_t start) {
+        std::size_t& first = found[key];
+        if (first == npos) {
+            first = start;
+            --remaining;
+        }
+    };
     const auto lookUp = [&](const Waiting& waiting) {
-        const std::vector<Entry>& entries = waiting.lengthClass->entries;
+        if (waiting.key != 0) {
+            record(waiting.key - 1, waiting.start);
+            return;
+        }
+        const std::vector<std::uint32_t>& entries = waiting.lengthClass->entries;
         const std::size_t mask = entries.size() - 1;
-        for (std::size_t slot = waiting.slot; entries[slot].key != 0; slot = (slot + 1) & mask) {
-            if (!(entries[slot].bytes == waiting.window))
+        for (std::size_t slot = waiting.slot; entries[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint32_t first = entries[slot] - 1;
+            if (!(m_keys[first].bytes == waiting.window))
                 continue;
-            std::size_t& first = found[entries[slot].key - 1];
-            if (first == npos) {
-                first = waiting.start;
-                --remaining;
-            }
+            record(first, waiting.start);
+            expected = first + 1;
             return;
         }
     };
@@ -305,7 +323,7 @@ void ShortKeyScanner::scanBlocks(std::string_view text, std::vector<std::size_t>
             previous = 0;
             continue;
         }
-        for (const LengthClass& lengthClass : m_classes) {
+        for (const LengthClass& lengthClass : tables.classes) {
             const std::size_t length = lengthClass.length;
             for (std::uint64_t ends = windowsEndingIn(length, previous, current); ends != 0;
                  ends &= ends - 1) {
@@ -316,8 +334,15 @@ void ShortKeyScanner::scanBlocks(std::string_view text, std::vector<std::size_t>
                 Waiting& waiting = queue[queued++ % kQueue];
                 waiting.window = packed(text.data() + start, length);
                 waiting.start = start;
-                waiting.slot = slotOf(waiting.window, lengthClass);
                 waiting.lengthClass = &lengthClass;
+                if (expected < m_keys.size() && m_keys[expected].length == length &&
+                    m_keys[expected].bytes == waiting.window) {
+                    waiting.key = tables.sameAs[expected] + 1;
+                    ++expected;
+                    continue;
+                }
+                waiting.key = 0;
+                waiting.slot = slotOf(waiting.window, lengthClass);
                 __builtin_prefetch(&lengthClass.entries[waiting.slot]);
             }
         }
@@ -355,27 +380,28 @@ struct WideInRangeMask {
 // Flattened, so that the block loop and the mask are compiled together with the wide
 // instructions.
 VEMLO_WIDE_TARGET __attribute__((flatten)) void
-ShortKeyScanner::scanWithWideVectors(std::string_view text, std::vector<std::size_t>& found) const {
-    scanBlocks(
-        text, found,
-        WideInRangeMask{m_lowestByte, static_cast<unsigned char>(m_highestByte - m_lowestByte)});
+ShortKeyScanner::scanWithWideVectors(std::string_view text, const Tables& tables,
+                                     std::vector<std::size_t>& found) const {
+    scanBlocks(text, tables, found,
+               WideInRangeMask{tables.lowestByte,
+                               static_cast<unsigned char>(tables.highestByte - tables.lowestByte)});
 }
 #else
-void ShortKeyScanner::scanWithWideVectors(std::string_view text,
+void ShortKeyScanner::scanWithWideVectors(std::string_view text, const Tables& tables,
                                           std::vector<std::size_t>& found) const {
-    scanBlocks(text, found, [this](const unsigned char* block, std::size_t available) {
-        return inRangeMask(block, available);
+    scanBlocks(text, tables, found, [&tables](const unsigned char* block, std::size_t available) {
+        return inRangeMask(block, available, tables.lowestByte, tables.highestByte);
     });
 }
 #endif
 
-std::uint64_t ShortKeyScanner::inRangeMask(const unsigned char* block,
-                                           std::size_t available) const {
+std::uint64_t ShortKeyScanner::inRangeMask(const unsigned char* block, std::size_t available,
+                                           unsigned char lowestByte, unsigned char highestByte) {
 #if defined(__SSE2__)
     if (available >= 64) {
         // byte - lowest, as an unsigned byte, is at most the span exactly for bytes in range.
-        const __m128i lowest = _mm_set1_epi8(static_cast<char>(m_lowestByte));
-        const __m128i span = _mm_set1_epi8(static_cast<char>(m_highestByte - m_lowestByte));
+        const __m128i lowest = _mm_set1_epi8(static_cast<char>(lowestByte));
+        const __m128i span = _mm_set1_epi8(static_cast<char>(highestByte - lowestByte));
         std::uint64_t mask = 0;
         for (int part = 0; part < 4; ++part) {
             const __m128i bytes =
@@ -391,7 +417,7 @@ std::uint64_t ShortKeyScanner::inRangeMask(const unsigned char* block,
     std::uint64_t mask = 0;
     const std::size_t count = std::min<std::size_t>(available, 64);
     for (std::size_t i = 0; i < count; ++i) {
-        if (block[i] >= m_lowestByte && block[i] <= m_highestByte)
+        if (block[i] >= lowestByte && block[i] <= highestByte)
             mask |= std::uint64_t{1} << i;
     }
     return mask;
@@ -399,18 +425,20 @@ std::uint64_t ShortKeyScanner::inRangeMask(const unsigned char* block,
 
 std::vector<std::size_t> ShortKeyScanner::firstOccurrences(std::string_view text,
                                                            VectorWidth width) const {
-    std::vector<std::size_t> found(m_keyCount, npos);
-    if (m_distinctKeys > 0) {
+    const Tables tables = buildTables();
+    std::vector<std::size_t> found(m_keys.size(), npos);
+    if (tables.distinctKeys > 0) {
         if (width == VectorWidth::Widest && wideVectorsAvailable())
-            scanWithWideVectors(text, found);
+            scanWithWideVectors(text, tables, found);
         else
-            scanBlocks(text, found, [this](const unsigned char* block, std::size_t available) {
-                return inRangeMask(block, available);
-            });
+            scanBlocks(
+                text, tables, found, [&tables](const unsigned char* block, std::size_t available) {
+                    return inRangeMask(block, available, tables.lowestByte, tables.highestByte);
+                });
     }
 
-    std::vector<std::size_t> byKey(m_keyCount, npos);
-    for (std::size_t k = 0; k < m_keyCount; ++k)
-        byKey[k] = m_empty[k] ? 0 : found[m_sameAs[k]];
-    return byKey;
+    // Answers are found for the first of equal keys; the others take theirs.
+    for (std::size_t k = 0; k < m_keys.size(); ++k)
+        found[k] = m_keys[k].length == 0 ? 0 : found[tables.sameAs[k]];
+    return found;
 }

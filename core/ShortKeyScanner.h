@@ -14,7 +14,9 @@
 // a key's length made of such bytes are looked up, among the keys of that length. The table
 // keeps every key's bytes, so a window is compared whole and no answer rests on a hash; the hash
 // only spreads the keys over the table, with factors drawn afresh for every scanner so that no
-// fixed text can crowd them together. Same answers as KeyAutomaton.
+// fixed text can crowd them together. Lists usually name their snipes in the same order on both
+// servers, so a window is first compared with the key after the one found last, and looked up
+// in the table only when it is not that key. Same answers as KeyAutomaton.
 class ShortKeyScanner {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -28,6 +30,14 @@ public:
     // The keys are copied into the scanner's table; the vector need not outlive it.
     explicit ShortKeyScanner(const std::vector<std::string_view>& keys);
 
+    // A scanner without keys yet, with room for about `expectedKeys`: keys are then added one
+    // at a time, for instance while the text they come from is still in the cache.
+    explicit ShortKeyScanner(std::size_t expectedKeys);
+
+    // Adds the next key. False, with nothing added, for a key that does not suit the scanner
+    // (too long, or of a fifth length); a caller then looks for its keys another way.
+    bool add(std::string_view key);
+
     // One offset per key, in the order the keys were given; npos for a key that does not occur.
     std::vector<std::size_t> firstOccurrences(std::string_view text,
                                               VectorWidth width = VectorWidth::Widest) const;
@@ -39,33 +49,46 @@ private:
         std::uint64_t high = 0;
         bool operator==(const Packed&) const = default;
     };
-    struct Entry {
+    // Every key as given.
+    struct Key {
         Packed bytes;
-        std::uint32_t key = 0; // index of the first key with these bytes, plus one; 0 when free
+        std::uint32_t length = 0;
     };
     struct LengthClass {
         std::size_t length = 0;
-        std::vector<Entry> entries; // open addressing, a power of two in size
-        int slotShift = 0;          // 64 minus the log2 of the table size
+        std::size_t keys = 0;
+        // Open addressing, a power of two in size: per slot, the index of the first key with
+        // its bytes, plus one (0 when free). Indexes alone keep the table small enough for the
+        // nearest cache; the bytes are compared in the list of keys.
+        std::vector<std::uint32_t> entries;
+        int slotShift = 0; // 64 minus the log2 of the table size
+    };
+    // What a scan looks keys up in. Built for each scan in one tight pass over the keys, which
+    // costs less than filling it a key at a time between other work.
+    struct Tables {
+        std::vector<LengthClass> classes;
+        std::vector<std::uint32_t> sameAs; // per key: the first given key with the same bytes
+        std::size_t distinctKeys = 0;      // distinct non-empty keys
+        unsigned char lowestByte = 0xFF;   // the range of bytes that keys contain
+        unsigned char highestByte = 0;
     };
 
     // The `length` bytes at `bytes` (at most 16), reading none beyond them.
     static Packed packed(const char* bytes, std::size_t length);
     std::size_t slotOf(const Packed& bytes, const LengthClass& lengthClass) const;
-    std::uint64_t inRangeMask(const unsigned char* block, std::size_t available) const;
+    Tables buildTables() const;
+    static std::uint64_t inRangeMask(const unsigned char* block, std::size_t available,
+                                     unsigned char lowestByte, unsigned char highestByte);
     // Records in `found` (by first key index) where each key first occurs, reading the text a
     // block of 64 bytes at a time with `inRange` telling the bytes within the keys' range.
     template <class InRangeMask>
-    void scanBlocks(std::string_view text, std::vector<std::size_t>& found,
+    void scanBlocks(std::string_view text, const Tables& tables, std::vector<std::size_t>& found,
                     InRangeMask inRange) const;
-    void scanWithWideVectors(std::string_view text, std::vector<std::size_t>& found) const;
+    void scanWithWideVectors(std::string_view text, const Tables& tables,
+                             std::vector<std::size_t>& found) const;
 
-    std::size_t m_keyCount = 0;
-    std::size_t m_distinctKeys = 0;      // distinct non-empty keys
-    std::vector<std::uint32_t> m_sameAs; // per key: the first given key equal to it
-    std::vector<bool> m_empty;           // per key: empty keys occur at offset 0
-    std::vector<LengthClass> m_classes;
-    unsigned char m_lowestByte = 0xFF; // the range of bytes that keys contain
-    unsigned char m_highestByte = 0;
+    std::vector<Key> m_keys;
+    std::array<std::size_t, kMaxLengths> m_lengths{}; // the distinct lengths of non-empty keys
+    std::size_t m_lengthCount = 0;
     std::array<std::uint64_t, 5> m_factors{}; // multilinear hash: four 32-bit parts and a constant
 };
