@@ -58,34 +58,37 @@ std::int32_t serverTimeOffsetFor(std::int64_t localNow, std::int64_t serviceNow)
 }
 
 std::size_t formatSecondsLeft(std::int32_t secondsLeft, char (&out)[64]) {
-    char* end = out + sizeof out - 1;
-    char* p = out;
     if (secondsLeft < 0) {
-        p = appendText(p, "ENDED");
+        std::memcpy(out, "ENDED", 6);
+        return 5;
+    }
+    // Unsigned parts, each worked out from the total on its own: a division by a constant is a
+    // multiplication, and parts that do not wait for one another are computed side by side.
+    const auto total = static_cast<std::uint32_t>(secondsLeft);
+    const std::uint32_t days = total / 86400;
+    const std::uint32_t hours = total / 3600 % 24;
+    const std::uint32_t minutes = total / 60 % 60;
+    const std::uint32_t seconds = total % 60;
+    char* const end = out + sizeof out - 1;
+    char* p = out;
+    // The largest 32-bit count ("24855 d, 3 h, 14 m, 7 s") needs 25 bytes, far below the
+    // buffer, so the appends below cannot run past it.
+    if (days != 0) {
+        p = appendNumber(p, end, static_cast<std::int32_t>(days));
+        p = appendText(p, " d, ");
+    }
+    if ((days | hours) != 0) {
+        p = appendNumber(p, end, static_cast<std::int32_t>(hours));
+        p = appendText(p, " h, ");
+    }
+    if ((days | hours | minutes) != 0) {
+        p = appendNumber(p, end, static_cast<std::int32_t>(minutes));
+        p = appendText(p, " m, ");
+        p = appendNumber(p, end, static_cast<std::int32_t>(seconds));
+        p = appendText(p, " s");
     } else {
-        const std::int32_t days = secondsLeft / 86400;
-        const std::int32_t hours = secondsLeft % 86400 / 3600;
-        const std::int32_t minutes = secondsLeft % 3600 / 60;
-        const std::int32_t seconds = secondsLeft % 60;
-        // The largest 32-bit count ("24855 d, 3 h, 14 m, 7 s") needs 25 bytes, far below the
-        // buffer, so the appends below cannot run past it.
-        if (days != 0) {
-            p = appendNumber(p, end, days);
-            p = appendText(p, " d, ");
-        }
-        if (days != 0 || hours != 0) {
-            p = appendNumber(p, end, hours);
-            p = appendText(p, " h, ");
-        }
-        if (days != 0 || hours != 0 || minutes != 0) {
-            p = appendNumber(p, end, minutes);
-            p = appendText(p, " m, ");
-            p = appendNumber(p, end, seconds);
-            p = appendText(p, " s");
-        } else {
-            p = appendNumber(p, end, seconds);
-            p = appendText(p, " seconds");
-        }
+        p = appendNumber(p, end, static_cast<std::int32_t>(seconds));
+        p = appendText(p, " seconds");
     }
     *p = '\0';
     return static_cast<std::size_t>(p - out);
