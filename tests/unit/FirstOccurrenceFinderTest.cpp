@@ -155,4 +155,59 @@ TEST(FirstOccurrenceFinder, HashesKeysOfFewLengthsOnly) {
         EXPECT_EQ(FirstOccurrenceFinder(c.keys).method(), c.method) << c.keys.size();
 }
 
+TEST(ShortKeyScanner, KeysListedInTheOrderOfTheTextKeepExactAnswers) {
+    // The scanner first compares a window with the key after the one found last; each case
+    // breaks that order somewhere, and every answer must still be the plain search's.
+    struct Case {
+        const char* what;
+        std::vector<std::string_view> keys;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"in order", {"111111", "222222", "333333"}, "|111111|222222|333333|"},
+        {"a key twice", {"111111", "222222", "111111", "333333"}, "|111111|222222|333333|"},
+        {"a key listed twice in the text", {"111111", "222222"}, "|111111|111111|222222|"},
+        {"a later key inside an earlier record", {"111111", "222222"}, "|111111 222222|222222|"},
+        {"swapped", {"222222", "111111", "333333"}, "|111111|222222|333333|"},
+        {"a key missing", {"111111", "999999", "222222"}, "|111111|222222|"},
+        {"keys inside longer digits", {"1111", "111111"}, "|11111111|"},
+        {"keys of two lengths", {"12345", "123456", "23456"}, "|123456|12345|"},
+        {"an empty key", {"", "111111"}, "|111111|"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::size_t> expected = literalFirstOccurrences(c.keys, c.text);
+        ShortKeyScanner added(c.keys.size());
+        for (std::string_view key : c.keys)
+            ASSERT_TRUE(added.add(key)) << c.what;
+        for (VectorWidth width : {VectorWidth::Widest, VectorWidth::Portable})
+            EXPECT_EQ(added.firstOccurrences(c.text, width), expected) << c.what;
+    }
+}
+
+TEST(ShortKeyScanner, RefusesKeysItIsNotMadeFor) {
+    ShortKeyScanner scanner(8);
+    EXPECT_FALSE(scanner.add("12345678901234567")); // longer than 16 bytes
+    for (std::string_view key : {"1", "12", "123", "1234"})
+        EXPECT_TRUE(scanner.add(key));
+    EXPECT_FALSE(scanner.add("12345")); // a fifth length
+    EXPECT_TRUE(scanner.add("21"));     // a length it has
+    EXPECT_TRUE(scanner.add(""));
+    // The refused keys were not added: one answer per accepted key, in order.
+    EXPECT_EQ(scanner.firstOccurrences("x1234 21"), (std::vector<std::size_t>{1, 1, 1, 1, 6, 0}));
+}
+
+TEST(ShortKeyScanner, TakesMoreKeysThanExpected) {
+    ShortKeyScanner scanner(1);
+    std::string text;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 200; ++i) {
+        keys.push_back(std::to_string(100000 + i * 7));
+        text += "|" + keys.back();
+    }
+    for (const std::string& key : keys)
+        ASSERT_TRUE(scanner.add(key));
+    const std::vector<std::string_view> views(keys.begin(), keys.end());
+    EXPECT_EQ(scanner.firstOccurrences(text), literalFirstOccurrences(views, text));
+}
+
 } // namespace

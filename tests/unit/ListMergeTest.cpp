@@ -483,8 +483,18 @@ TEST(ListMerge, SinglePassLookupMatchesThePlainSearchOnRandomLists) {
             m.title = word(6);
             m.group = std::to_string(random() % 2);
         }
-        for (Mirror& r : mirrors) {
-            r.id = random() % 2 && !mains.empty() ? mains[random() % mains.size()].id : word(4);
+        // Some rounds have an id too long for the scanner made for item ids, which then looks
+        // for them another way.
+        if (round % 10 == 0 && !mains.empty())
+            mains[0].id = std::string(17, '1') + word(3);
+        // Half the rounds list the mirror in the main answer's order, as servers usually do.
+        const bool inOrder = round % 2 == 0;
+        for (std::size_t i = 0; i < mirrors.size(); ++i) {
+            Mirror& r = mirrors[i];
+            if (inOrder && i < mains.size())
+                r.id = mains[i].id;
+            else
+                r.id = random() % 2 && !mains.empty() ? mains[random() % mains.size()].id : word(4);
             r.flag = word(1);
             r.status = word(3);
             r.title = word(6);
