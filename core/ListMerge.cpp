@@ -441,7 +441,7 @@ Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bo
     std::size_t stretchBytes = kFirstStretch;
     for (;;) {
         const std::string_view stretch = text.substr(stretchStart, stretchBytes);
-        separators.build(stretch);
+        separators.build(stretch, VectorWidth::Widest, SeparatorIndex::Reading::InOrder);
         std::size_t first = 0;
         for (; first + perRecord <= separators.size(); first += perRecord) {
             // Snipes past the table's capacity are counted, not read: nothing of them is shown.

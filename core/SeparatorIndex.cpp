@@ -17,14 +17,15 @@ constexpr std::size_t kRoomPerBlock = 64;
 
 } // namespace
 
-void SeparatorIndex::build(std::string_view stretch, VectorWidth width) {
+void SeparatorIndex::build(std::string_view stretch, VectorWidth width, Reading reading) {
     m_count = 0;
     m_firstOfBlock.clear();
     m_overlaps = false;
     m_listed = stretch.size() <= kLongestStretch;
     if (!m_listed || stretch.size() < kLength)
         return;
-    m_firstOfBlock.resize((stretch.size() + 63) / 64);
+    if (reading == Reading::FromAnyPosition)
+        m_firstOfBlock.resize((stretch.size() + 63) / 64);
     // A list answer has a separator every dozen bytes or so; a guess that is too low only costs a
     // few more growths.
     reserve(stretch.size() / 16 + kRoomPerBlock);
@@ -42,7 +43,9 @@ void SeparatorIndex::listPortably(std::string_view stretch) {
     std::size_t nextAllowed = 0; // a separator may not start inside the one before
     bool overlaps = false;
     std::uint64_t bars = SeparatorScanner::barsAt(stretch, 0);
-    for (std::size_t block = 0; block < m_firstOfBlock.size(); ++block) {
+    const std::size_t blocks = (size + 63) / 64;
+    const bool noteBlocks = !m_firstOfBlock.empty();
+    for (std::size_t block = 0; block < blocks; ++block) {
         const std::size_t base = block * 64;
         const std::uint64_t nextBars =
             base + 64 < size ? SeparatorScanner::barsAt(stretch, base + 64) : 0;
@@ -51,7 +54,8 @@ void SeparatorIndex::listPortably(std::string_view stretch) {
             reserve(m_capacity * 2);
             out = m_positions.get();
         }
-        m_firstOfBlock[block] = static_cast<std::uint32_t>(count);
+        if (noteBlocks)
+            m_firstOfBlock[block] = static_cast<std::uint32_t>(count);
         // A separator starts where a "|" has another four bytes further on; only those are read.
         for (std::uint64_t candidates = bars & ((bars >> 4) | (nextBars << 60)); candidates != 0;
              candidates &= candidates - 1) {
@@ -107,9 +111,12 @@ inline std::uint64_t carried(std::uint64_t bits, std::uint64_t previous, unsigne
 VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stretch) {
     const std::size_t size = stretch.size();
     const char* const data = stretch.data();
+    // Everything the loop changes is kept in locals, so that no store of a position makes the
+    // compiler read the members again.
     std::uint32_t* out = m_positions.get();
     std::size_t count = 0;
-    std::size_t nextAllowed = 0;
+    std::size_t capacity = m_capacity;
+    std::uint32_t* const firstOfBlock = m_firstOfBlock.empty() ? nullptr : m_firstOfBlock.data();
     bool overlaps = false;
     std::uint64_t previousEnds = 0;
     SeparatorBytes previous{0, 0, 0};
@@ -121,14 +128,15 @@ VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stre
     const __m512i offsets = _mm512_load_si512(kOffsets);
     constexpr unsigned kLast = kLength - 1;
 
-    for (std::size_t block = 0; block < m_firstOfBlock.size(); ++block) {
-        const std::size_t base = block * 64;
-        if (m_capacity - count < kRoomPerBlock) {
+    for (std::size_t base = 0; base < size; base += 64) {
+        if (capacity - count < kRoomPerBlock) {
             m_count = count;
-            reserve(m_capacity * 2);
+            reserve(capacity * 2);
             out = m_positions.get();
+            capacity = m_capacity;
         }
-        m_firstOfBlock[block] = static_cast<std::uint32_t>(count);
+        if (firstOfBlock != nullptr)
+            firstOfBlock[base / 64] = static_cast<std::uint32_t>(count);
 
         const SeparatorBytes current = separatorBytes(data, size, base);
         const std::uint64_t ends = current.bars & carried(current.hashes, previous.hashes, 1) &
@@ -136,8 +144,12 @@ VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stre
                                    carried(current.hashes, previous.hashes, 3) &
                                    carried(current.bars, previous.bars, 4);
         previous = current;
-        if ((ends & carried(ends, previousEnds, kLast)) != 0) {
-            // Two separators overlap: rare enough to be sorted out one by one.
+        if ((ends & carried(ends, previousEnds, kLast)) != 0) [[unlikely]] {
+            // Two separators overlap: rare enough to be sorted out one by one. Only one kept
+            // in the block before can reach into this one.
+            std::size_t nextAllowed =
+                previousEnds != 0 ? base - static_cast<std::size_t>(std::countl_zero(previousEnds))
+                                  : 0;
             std::uint64_t kept = 0;
             for (std::uint64_t left = ends; left != 0; left &= left - 1) {
                 const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(left));
@@ -161,8 +173,6 @@ VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stre
             _mm512_set1_epi32(static_cast<int>(base - kLast)));
         _mm512_storeu_si512(out + count, positions);
         count += static_cast<std::size_t>(std::popcount(ends));
-        if (ends != 0)
-            nextAllowed = base + 64 - static_cast<std::size_t>(std::countl_zero(ends));
         previousEnds = ends;
     }
     m_count = count;
@@ -185,6 +195,13 @@ void SeparatorIndex::reserve(std::size_t count) {
 }
 
 std::size_t SeparatorIndex::firstAtOrAfter(std::size_t position) const {
+    if (m_firstOfBlock.empty() && m_count > 0) {
+        const std::uint32_t* const begin = m_positions.get();
+        return static_cast<std::size_t>(
+            std::lower_bound(begin, begin + m_count, position,
+                             [](std::uint32_t at, std::size_t from) { return at < from; }) -
+            begin);
+    }
     const std::size_t block = position / 64;
     if (block >= m_firstOfBlock.size())
         return m_count;

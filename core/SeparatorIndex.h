@@ -18,13 +18,19 @@ public:
     static constexpr std::size_t kLength = 5;
     static constexpr std::size_t kLongestStretch = UINT32_MAX;
 
+    // How the list will be read: one separator after the other only, or also from any position
+    // with firstAtOrAfter, which the list then keeps a note per 64 bytes for.
+    enum class Reading { InOrder, FromAnyPosition };
+
     SeparatorIndex() = default;
-    explicit SeparatorIndex(std::string_view stretch, VectorWidth width = VectorWidth::Widest) {
-        build(stretch, width);
+    explicit SeparatorIndex(std::string_view stretch, VectorWidth width = VectorWidth::Widest,
+                            Reading reading = Reading::FromAnyPosition) {
+        build(stretch, width, reading);
     }
 
     // Lists the separators of `stretch`, keeping the memory of an earlier list for reuse.
-    void build(std::string_view stretch, VectorWidth width = VectorWidth::Widest);
+    void build(std::string_view stretch, VectorWidth width = VectorWidth::Widest,
+               Reading reading = Reading::FromAnyPosition);
 
     bool listed() const { return m_listed; }
     std::size_t size() const { return m_count; }
@@ -48,7 +54,8 @@ private:
     std::unique_ptr<std::uint32_t[]> m_positions;
     std::size_t m_count = 0;
     std::size_t m_capacity = 0;
-    std::vector<std::uint32_t> m_firstOfBlock; // per 64 bytes: the first listed at or after them
+    // Per 64 bytes: the first listed at or after them; empty when read in order only.
+    std::vector<std::uint32_t> m_firstOfBlock;
     bool m_listed = false;
     bool m_overlaps = false;
 };

@@ -38,6 +38,14 @@ void expectIndexAgrees(const std::string& text, VectorWidth width) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(index[i], expected[i]) << text;
     EXPECT_EQ(index.searchesFromAnywhereAgree(), !hasOverlappingSeparators(text)) << text;
+    // Listed for reading in order only, the list is the same, and a search from a position
+    // still finds its place in it.
+    const SeparatorIndex inOrder(text, width, SeparatorIndex::Reading::InOrder);
+    ASSERT_EQ(inOrder.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(inOrder[i], expected[i]) << text;
+    for (std::size_t from = 0; from <= text.size() + 1; ++from)
+        ASSERT_EQ(inOrder.firstAtOrAfter(from), index.firstAtOrAfter(from)) << text << " " << from;
 
     for (std::size_t from = 0; from <= text.size() + 1; ++from) {
         std::size_t first = 0;
