@@ -23,27 +23,38 @@ std::uint64_t mixed(std::uint64_t value) {
     return value ^ (value >> 31);
 }
 
-// Bit j of the result is set when bits j - length + 1 to j of `bits` all are (length 1 to 16).
-// Runs of ones are doubled in length a step at a time, then joined with a run that overlaps them
-// to make up the rest: a few steps for any length, with no choice among lengths to make.
-std::uint64_t windowEnds(std::size_t length, std::uint64_t bits) {
-    std::uint64_t runs = bits;
+using WindowShifts = std::array<unsigned, 5>;
+
+// How windows of one length are found in a mask of bytes: runs of ones are doubled in length a
+// step at a time, then joined with a run that overlaps them to make up the rest. The steps are
+// worked out once per length; a step of 0 changes nothing, so every block takes the same
+// instructions whatever the length.
+WindowShifts windowShiftsFor(std::size_t length) {
+    WindowShifts shifts{};
     std::size_t covered = 1;
+    std::size_t step = 0;
     while (2 * covered <= length) {
-        runs &= runs << covered;
+        shifts[step++] = static_cast<unsigned>(covered);
         covered *= 2;
     }
-    return covered < length ? runs & (runs << (length - covered)) : runs;
+    shifts[4] = static_cast<unsigned>(length - covered);
+    return shifts;
 }
 
-// Windows of `length` bytes whose bytes all have their bit set in `bits`, by the bit of the
-// window's last byte: bits 0 to 63 of `current` stand for the bytes of a block and those of
-// `previous` for the block before.
-std::uint64_t windowsEndingIn(std::size_t length, std::uint64_t previous, std::uint64_t current) {
-    const auto ends = [length](std::uint64_t bits) { return windowEnds(length, bits); };
-    // The first 48 bytes look back into the block before; the last 16 need only their own.
-    const std::uint64_t early = ends((current << 16) | (previous >> 48)) >> 16;
-    const std::uint64_t late = ends(current) & (~std::uint64_t{0} << 48);
+// Bit j of the result is set when the bits of the window's length up to j all are.
+std::uint64_t windowEnds(const WindowShifts& shifts, std::uint64_t bits) {
+    for (unsigned shift : shifts)
+        bits &= bits << shift;
+    return bits;
+}
+
+// Windows whose bytes all have their bit set, by the bit of the window's last byte: bits 0 to
+// 63 of `current` stand for the bytes of a block and those of `previous` for the block before.
+// The first 48 bytes look back into the block before; the last 16 need only their own.
+std::uint64_t windowsEndingIn(const WindowShifts& shifts, std::uint64_t previous,
+                              std::uint64_t current) {
+    const std::uint64_t early = windowEnds(shifts, (current << 16) | (previous >> 48)) >> 16;
+    const std::uint64_t late = windowEnds(shifts, current) & (~std::uint64_t{0} << 48);
     return early | late;
 }
 
@@ -176,6 +187,7 @@ ShortKeyScanner::Tables ShortKeyScanner::buildTables() const {
         const std::size_t length = m_lengths[i];
         LengthClass& lengthClass = tables.classes.emplace_back();
         lengthClass.length = length;
+        lengthClass.windowShifts = windowShiftsFor(length);
         // At most half full: a lookup then rarely probes more than a slot or two.
         std::size_t size = 16;
         int bits = 4;
@@ -325,8 +337,8 @@ void ShortKeyScanner::scanBlocks(std::string_view text, const Tables& tables,
         }
         for (const LengthClass& lengthClass : tables.classes) {
             const std::size_t length = lengthClass.length;
-            for (std::uint64_t ends = windowsEndingIn(length, previous, current); ends != 0;
-                 ends &= ends - 1) {
+            for (std::uint64_t ends = windowsEndingIn(lengthClass.windowShifts, previous, current);
+                 ends != 0; ends &= ends - 1) {
                 const std::size_t start =
                     base + static_cast<std::size_t>(std::countr_zero(ends)) + 1 - length;
                 if (queued - lookedUp == kQueue)

@@ -61,7 +61,8 @@ private:
         // its bytes, plus one (0 when free). Indexes alone keep the table small enough for the
         // nearest cache; the bytes are compared in the list of keys.
         std::vector<std::uint32_t> entries;
-        int slotShift = 0; // 64 minus the log2 of the table size
+        int slotShift = 0;                      // 64 minus the log2 of the table size
+        std::array<unsigned, 5> windowShifts{}; // how windows of the length are found in a block
     };
     // What a scan looks keys up in. Built for each scan in one tight pass over the keys, which
     // costs less than filling it a key at a time between other work.
