@@ -1,9 +1,11 @@
 #include "TimeLeft.h"
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 std::atomic<std::int32_t> ServerTimeOffset{0};
 
@@ -38,6 +40,36 @@ char* appendText(char* out, const char* text) {
     return out + length;
 }
 
+// The text of a number below 100 followed by a unit, ready to be copied: its bytes, then its
+// length in the last byte. A table of them spares the digits' arithmetic for every row.
+using Piece = std::array<char, 16>;
+
+template <std::size_t count> constexpr std::array<Piece, count> piecesWith(std::string_view unit) {
+    std::array<Piece, count> pieces{};
+    for (std::size_t value = 0; value < count; ++value) {
+        Piece& piece = pieces[value];
+        std::size_t length = 0;
+        if (value >= 10)
+            piece[length++] = static_cast<char>('0' + value / 10);
+        piece[length++] = static_cast<char>('0' + value % 10);
+        for (char c : unit)
+            piece[length++] = c;
+        piece[15] = static_cast<char>(length);
+    }
+    return pieces;
+}
+
+constexpr std::array<Piece, 24> kHourPieces = piecesWith<24>(" h, ");
+constexpr std::array<Piece, 60> kMinutePieces = piecesWith<60>(" m, ");
+constexpr std::array<Piece, 60> kSecondPieces = piecesWith<60>(" s");
+constexpr std::array<Piece, 60> kSecondsOnlyPieces = piecesWith<60>(" seconds");
+
+// Copies the whole piece, which needs no call and no loop, and moves on by its text alone.
+char* appendPiece(char* out, const Piece& piece) {
+    std::memcpy(out, piece.data(), piece.size());
+    return out + piece[15];
+}
+
 } // namespace
 
 std::int64_t localClockSeconds() {
@@ -69,26 +101,20 @@ std::size_t formatSecondsLeft(std::int32_t secondsLeft, char (&out)[64]) {
     const std::uint32_t hours = total / 3600 % 24;
     const std::uint32_t minutes = total / 60 % 60;
     const std::uint32_t seconds = total % 60;
-    char* const end = out + sizeof out - 1;
+    // The largest 32-bit count ("24855 d, 3 h, 14 m, 7 s") needs 25 bytes; each piece writes 16
+    // bytes from where the text so far ends, which stays far inside the buffer.
     char* p = out;
-    // The largest 32-bit count ("24855 d, 3 h, 14 m, 7 s") needs 25 bytes, far below the
-    // buffer, so the appends below cannot run past it.
     if (days != 0) {
-        p = appendNumber(p, end, static_cast<std::int32_t>(days));
+        p = appendNumber(p, out + sizeof out - 1, static_cast<std::int32_t>(days));
         p = appendText(p, " d, ");
     }
-    if ((days | hours) != 0) {
-        p = appendNumber(p, end, static_cast<std::int32_t>(hours));
-        p = appendText(p, " h, ");
-    }
+    if ((days | hours) != 0)
+        p = appendPiece(p, kHourPieces[hours]);
     if ((days | hours | minutes) != 0) {
-        p = appendNumber(p, end, static_cast<std::int32_t>(minutes));
-        p = appendText(p, " m, ");
-        p = appendNumber(p, end, static_cast<std::int32_t>(seconds));
-        p = appendText(p, " s");
+        p = appendPiece(p, kMinutePieces[minutes]);
+        p = appendPiece(p, kSecondPieces[seconds]);
     } else {
-        p = appendNumber(p, end, static_cast<std::int32_t>(seconds));
-        p = appendText(p, " seconds");
+        p = appendPiece(p, kSecondsOnlyPieces[seconds]);
     }
     *p = '\0';
     return static_cast<std::size_t>(p - out);

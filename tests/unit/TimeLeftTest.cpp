@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,41 @@ TEST_P(TimeLeftTexts, FormatsEveryRangeAgainstAFixedNow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, TimeLeftTexts, ::testing::ValuesIn(kTimeLeftCases));
+
+// The texts as the format strings give them, written out the plain way.
+std::string printedTimeLeft(std::int32_t secondsLeft) {
+    char text[64];
+    const std::int32_t days = secondsLeft / 86400;
+    const std::int32_t hours = secondsLeft % 86400 / 3600;
+    const std::int32_t minutes = secondsLeft % 3600 / 60;
+    const std::int32_t seconds = secondsLeft % 60;
+    if (secondsLeft < 0)
+        std::snprintf(text, sizeof text, "ENDED");
+    else if (days != 0)
+        std::snprintf(text, sizeof text, "%d d, %d h, %d m, %d s", days, hours, minutes, seconds);
+    else if (hours != 0)
+        std::snprintf(text, sizeof text, "%d h, %d m, %d s", hours, minutes, seconds);
+    else if (minutes != 0)
+        std::snprintf(text, sizeof text, "%d m, %d s", minutes, seconds);
+    else
+        std::snprintf(text, sizeof text, "%d seconds", seconds);
+    return text;
+}
+
+TEST(TimeLeft, EverySecondOfTwoDaysAndTheLargestDaysReadAsPrinted) {
+    std::vector<std::int32_t> values;
+    for (std::int32_t s = -2; s <= 2 * 86400 + 5; ++s)
+        values.push_back(s);
+    for (std::int32_t days : {9, 10, 99, 100, 999, 1000, 9999, 10000, 24854})
+        values.push_back(days * 86400 + 23 * 3600 + 59 * 60 + 59);
+    values.push_back(kInt32Max);
+    for (std::int32_t s : values) {
+        char buffer[64];
+        const std::size_t length = formatSecondsLeft(s, buffer);
+        ASSERT_EQ(std::string(buffer, length), printedTimeLeft(s)) << s;
+        ASSERT_EQ(buffer[length], '\0') << s;
+    }
+}
 
 TEST(TimeLeft, TimeLeftWrapsLikeThirtyTwoBitSeconds) {
     struct Case {
