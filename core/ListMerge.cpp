@@ -265,19 +265,50 @@ MirrorFields readMirrorFields(std::string_view mirror, std::size_t occurrence,
     return fields;
 }
 
-MirrorFields mirrorFieldsAt(std::string_view mirror, const SeparatorIndex& separators,
-                            std::size_t occurrence) {
-    // Listed separators are exactly what a search from the occurrence finds unless two of them
-    // overlap somewhere; then each record is searched for on its own.
-    if (!separators.searchesFromAnywhereAgree()) {
-        SeparatorScanner scanner(mirror, occurrence);
-        return readMirrorFields(mirror, occurrence, [&] { return scanner.next(); });
+// Reads the mirror fields of the record at each occurrence from the list of the mirror's
+// separators, remembering where the last record ended: mirrors usually list their records in
+// the order the rows look for them, so the next record's separators mostly follow at once.
+class MirrorReader {
+public:
+    MirrorReader(std::string_view mirror, const SeparatorIndex& separators)
+        : m_mirror(mirror), m_separators(separators) {}
+
+    MirrorFields fieldsAt(std::size_t occurrence) {
+        // Listed separators are exactly what a search from the occurrence finds unless two of
+        // them overlap somewhere; then each record is searched for on its own.
+        if (!m_separators.searchesFromAnywhereAgree()) {
+            SeparatorScanner scanner(m_mirror, occurrence);
+            return readMirrorFields(m_mirror, occurrence, [&] { return scanner.next(); });
+        }
+        // A step or two on from where the last record ended (past the next record's opening
+        // separator); a search of the list when the occurrence is not there.
+        const std::size_t count = m_separators.size();
+        std::size_t next = m_next;
+        for (int step = 0; step < 2 && next < count && m_separators[next] < occurrence; ++step)
+            ++next;
+        if ((next < count && m_separators[next] < occurrence) ||
+            (next > 0 && next <= count && m_separators[next - 1] >= occurrence) || next > count)
+            next = m_separators.firstAtOrAfter(occurrence);
+        // The whole record listed: its fields straight from the list.
+        if (next + kMirrorFields <= m_separators.size()) {
+            m_next = next + kMirrorFields;
+            const auto field = [&](std::size_t index) {
+                const std::size_t start = m_separators[next + index - 1] + kSeparator.size();
+                return std::string_view(m_mirror.data() + start,
+                                        m_separators[next + index] - start);
+            };
+            return MirrorFields{field(3), bounded(field(4)), bounded(field(8))};
+        }
+        return readMirrorFields(m_mirror, occurrence, [&] {
+            return next < m_separators.size() ? m_separators[next++] : kNotFound;
+        });
     }
-    std::size_t next = separators.firstAtOrAfter(occurrence);
-    return readMirrorFields(mirror, occurrence, [&] {
-        return next < separators.size() ? separators[next++] : kNotFound;
-    });
-}
+
+private:
+    std::string_view m_mirror;
+    const SeparatorIndex& m_separators;
+    std::size_t m_next = 0; // the separator after the last record read
+};
 
 // Fills the mirror part of a row from the fields of its mirror record.
 void applyMirrorFields(MergedRow& row, const AwaitingMirror& awaiting, const MirrorFields& fields,
@@ -402,6 +433,39 @@ SharedAnswer shareAnswer(std::optional<std::string> text) {
 
 namespace {
 
+// Fills the mirror part of every row that looked for its mirror record, from the record at its
+// occurrence, or "N/A" where the mirror does not list it. Kept apart from the reading of the main
+// answer: the loop then has the registers to itself.
+__attribute__((noinline)) void applyMirror(MergedList& list,
+                                           const std::vector<AwaitingMirror>& ungrouped,
+                                           const std::vector<std::size_t>& occurrences,
+                                           std::string_view mirror) {
+    const SeparatorIndex separators(mirror);
+    MirrorReader reader(mirror, separators);
+    for (std::size_t k = 0; k < ungrouped.size(); ++k) {
+        // Rows and records a few ahead are asked for now: both have left the cache since they
+        // were written and scanned.
+        constexpr std::size_t kAhead = 8;
+        if (k + kAhead < ungrouped.size()) {
+            const MergedRow& later = list.rows[ungrouped[k + kAhead].row];
+            __builtin_prefetch(&later.cells[ColOffset], 1);
+            __builtin_prefetch(&later.cells[ColStatusMirror], 1);
+            if (k + kAhead < occurrences.size() && occurrences[k + kAhead] < mirror.size()) {
+                const char* const record = mirror.data() + occurrences[k + kAhead];
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + 64);
+                __builtin_prefetch(record + 128);
+            }
+        }
+        MergedRow& row = list.rows[ungrouped[k].row];
+        if (k >= occurrences.size() || occurrences[k] == FirstOccurrenceFinder::npos ||
+            occurrences[k] > mirror.size())
+            row.cells[ColStatusMirror] = "N/A";
+        else
+            applyMirrorFields(row, ungrouped[k], reader.fieldsAt(occurrences[k]), list.texts);
+    }
+}
+
 // The merge, finding the mirror records with `lookup` or, when there is none, with a scanner
 // whose table is filled while the main answer is read.
 Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bool includeComments,
@@ -499,17 +563,7 @@ Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bo
         occurrences = lookup ? (*lookup)(keys, *mirror)
                              : FirstOccurrenceFinder(keys).firstOccurrences(*mirror);
     }
-    const SeparatorIndex mirrorSeparators(*mirror);
-    for (std::size_t k = 0; k < ungrouped.size(); ++k) {
-        MergedRow& row = list.rows[ungrouped[k].row];
-        if (k >= occurrences.size() || occurrences[k] == FirstOccurrenceFinder::npos ||
-            occurrences[k] > mirror->size())
-            row.cells[ColStatusMirror] = "N/A";
-        else
-            applyMirrorFields(row, ungrouped[k],
-                              mirrorFieldsAt(*mirror, mirrorSeparators, occurrences[k]),
-                              list.texts);
-    }
+    applyMirror(list, ungrouped, occurrences, *mirror);
     return list;
 }
 

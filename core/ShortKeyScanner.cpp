@@ -166,7 +166,7 @@ bool ShortKeyScanner::add(std::string_view key) {
             return false;
         m_lengths[m_lengthCount++] = key.size();
     }
-    m_keys.push_back(Key{packed(key.data(), key.size()), static_cast<std::uint32_t>(key.size())});
+    m_keys.push_back(Key{packed(key.data(), key.size()), key.size()});
     return true;
 }
 

@@ -52,7 +52,7 @@ private:
     // Every key as given.
     struct Key {
         Packed bytes;
-        std::uint32_t length = 0;
+        std::uint64_t length = 0; // a whole word: no padding for a copy to read back
     };
     struct LengthClass {
         std::size_t length = 0;
