@@ -203,37 +203,39 @@ ShortKeyScanner::Tables ShortKeyScanner::buildTables() const {
     // Each key's slot is worked out a few keys ahead and its memory asked for, so that the
     // probes rarely wait.
     constexpr std::size_t kAhead = 8;
-    std::array<std::size_t, kAhead> slots{};
-    const auto slotFor = [&](std::size_t k) {
+    std::array<std::uint64_t, kAhead> hashes{};
+    const auto hashFor = [&](std::size_t k) {
         const Key& key = m_keys[k];
         if (key.length == 0)
-            return std::size_t{0};
+            return std::uint64_t{0};
+        const std::uint64_t hash = hashOf(key.bytes);
         const LengthClass& lengthClass = tables.classes[classOfLength[key.length]];
-        const std::size_t slot = slotOf(key.bytes, lengthClass);
-        __builtin_prefetch(&lengthClass.entries[slot]);
-        return slot;
+        __builtin_prefetch(&lengthClass.entries[slotOf(hash, lengthClass)]);
+        return hash;
     };
     for (std::size_t k = 0; k < std::min(kAhead, m_keys.size()); ++k)
-        slots[k] = slotFor(k);
+        hashes[k] = hashFor(k);
     for (std::size_t k = 0; k < m_keys.size(); ++k) {
-        std::size_t slot = slots[k % kAhead];
+        const std::uint64_t hash = hashes[k % kAhead];
         if (k + kAhead < m_keys.size())
-            slots[k % kAhead] = slotFor(k + kAhead);
+            hashes[k % kAhead] = hashFor(k + kAhead);
         const Key& key = m_keys[k];
         tables.sameAs[k] = static_cast<std::uint32_t>(k);
         if (key.length == 0)
             continue;
         LengthClass& lengthClass = tables.classes[classOfLength[key.length]];
         const std::size_t mask = lengthClass.entries.size() - 1;
+        std::size_t slot = slotOf(hash, lengthClass);
         for (; lengthClass.entries[slot] != 0; slot = (slot + 1) & mask) {
-            const std::uint32_t first = lengthClass.entries[slot] - 1;
-            if (m_keys[first].bytes == key.bytes) {
+            const std::uint64_t entry = lengthClass.entries[slot];
+            const auto first = static_cast<std::uint32_t>(entry - 1);
+            if (sameHash(entry, hash) && m_keys[first].bytes == key.bytes) {
                 tables.sameAs[k] = first;
                 break;
             }
         }
         if (tables.sameAs[k] == k) {
-            lengthClass.entries[slot] = static_cast<std::uint32_t>(k + 1);
+            lengthClass.entries[slot] = entryOf(hash, k);
             ++lengthClass.keys;
             ++tables.distinctKeys;
         }
@@ -271,14 +273,12 @@ ShortKeyScanner::Packed ShortKeyScanner::packed(const char* bytes, std::size_t l
     return result;
 }
 
-std::size_t ShortKeyScanner::slotOf(const Packed& bytes, const LengthClass& lengthClass) const {
+std::uint64_t ShortKeyScanner::hashOf(const Packed& bytes) const {
     // Multilinear hashing of the four 32-bit parts: for factors drawn at random, two different
     // keys share a slot about as rarely as chance allows.
-    const std::uint64_t hash = m_factors[0] * (bytes.low & 0xFFFFFFFFu) +
-                               m_factors[1] * (bytes.low >> 32) +
-                               m_factors[2] * (bytes.high & 0xFFFFFFFFu) +
-                               m_factors[3] * (bytes.high >> 32) + m_factors[4];
-    return static_cast<std::size_t>(hash >> lengthClass.slotShift);
+    return m_factors[0] * (bytes.low & 0xFFFFFFFFu) + m_factors[1] * (bytes.low >> 32) +
+           m_factors[2] * (bytes.high & 0xFFFFFFFFu) + m_factors[3] * (bytes.high >> 32) +
+           m_factors[4];
 }
 
 template <class InRangeMask>
@@ -295,7 +295,7 @@ void ShortKeyScanner::scanBlocks(std::string_view text, const Tables& tables,
     struct Waiting {
         Packed window;
         std::size_t start = 0;
-        std::size_t slot = 0;
+        std::uint64_t hash = 0;
         const LengthClass* lengthClass = nullptr;
         std::uint32_t key = 0; // the first key with the window's bytes, plus one, when known
     };
@@ -316,11 +316,13 @@ void ShortKeyScanner::scanBlocks(std::string_view text, const Tables& tables,
             record(waiting.key - 1, waiting.start);
             return;
         }
-        const std::vector<std::uint32_t>& entries = waiting.lengthClass->entries;
+        const std::vector<std::uint64_t>& entries = waiting.lengthClass->entries;
         const std::size_t mask = entries.size() - 1;
-        for (std::size_t slot = waiting.slot; entries[slot] != 0; slot = (slot + 1) & mask) {
-            const std::uint32_t first = entries[slot] - 1;
-            if (!(m_keys[first].bytes == waiting.window))
+        for (std::size_t slot = slotOf(waiting.hash, *waiting.lengthClass); entries[slot] != 0;
+             slot = (slot + 1) & mask) {
+            const std::uint64_t entry = entries[slot];
+            const auto first = static_cast<std::uint32_t>(entry - 1);
+            if (!sameHash(entry, waiting.hash) || !(m_keys[first].bytes == waiting.window))
                 continue;
             record(first, waiting.start);
             expected = first + 1;
@@ -354,8 +356,8 @@ void ShortKeyScanner::scanBlocks(std::string_view text, const Tables& tables,
                     continue;
                 }
                 waiting.key = 0;
-                waiting.slot = slotOf(waiting.window, lengthClass);
-                __builtin_prefetch(&lengthClass.entries[waiting.slot]);
+                waiting.hash = hashOf(waiting.window);
+                __builtin_prefetch(&lengthClass.entries[slotOf(waiting.hash, lengthClass)]);
             }
         }
         previous = current;

@@ -58,9 +58,9 @@ private:
         std::size_t length = 0;
         std::size_t keys = 0;
         // Open addressing, a power of two in size: per slot, the index of the first key with
-        // its bytes, plus one (0 when free). Indexes alone keep the table small enough for the
-        // nearest cache; the bytes are compared in the list of keys.
-        std::vector<std::uint32_t> entries;
+        // its bytes, plus one (0 when free), and above it 32 bits of the key's hash. A probe
+        // that meets another key mostly tells from those bits alone, without reading the key.
+        std::vector<std::uint64_t> entries;
         int slotShift = 0;                      // 64 minus the log2 of the table size
         std::array<unsigned, 5> windowShifts{}; // how windows of the length are found in a block
     };
@@ -76,7 +76,18 @@ private:
 
     // The `length` bytes at `bytes` (at most 16), reading none beyond them.
     static Packed packed(const char* bytes, std::size_t length);
-    std::size_t slotOf(const Packed& bytes, const LengthClass& lengthClass) const;
+    std::uint64_t hashOf(const Packed& bytes) const;
+    static std::size_t slotOf(std::uint64_t hash, const LengthClass& lengthClass) {
+        return static_cast<std::size_t>(hash >> lengthClass.slotShift);
+    }
+    // The entry of key `key` with hash `hash`: the middle bits of the hash (its lowest bits mix
+    // least) above the key's index.
+    static std::uint64_t entryOf(std::uint64_t hash, std::size_t key) {
+        return ((hash >> 16) << 32) | (key + 1);
+    }
+    static bool sameHash(std::uint64_t entry, std::uint64_t hash) {
+        return (entry >> 32) == ((hash >> 16) & 0xFFFFFFFFu);
+    }
     Tables buildTables() const;
     static std::uint64_t inRangeMask(const unsigned char* block, std::size_t available,
                                      unsigned char lowestByte, unsigned char highestByte);
