@@ -330,37 +330,60 @@ void ShortKeyScanner::scanBlocks(std::string_view text, const Tables& tables,
         }
     };
 
+    // The text is read a stretch at a time in two steps: first every block's windows are
+    // marked, in a loop with no branch that depends on the text; then the marked windows are
+    // looked up. Each step then keeps what it needs in registers, and the first does not stall
+    // on a guess about where the windows are.
+    struct Marked {
+        std::size_t base;
+        std::uint64_t ends;
+    };
+    constexpr std::size_t kStretchBlocks = 64;
+    const std::size_t classCount = tables.classes.size();
+    std::array<WindowShifts, kMaxLengths> shifts{};
+    for (std::size_t c = 0; c < classCount; ++c)
+        shifts[c] = tables.classes[c].windowShifts;
+    std::array<std::array<Marked, kStretchBlocks>, kMaxLengths> marks;
     std::uint64_t previous = 0; // in-range bits of the block before, for windows across blocks
-    for (std::size_t base = 0; base < size && remaining > 0; base += 64) {
-        const std::uint64_t current = inRange(bytes + base, size - base);
-        if (current == 0) {
-            previous = 0;
-            continue;
+    for (std::size_t stretch = 0; stretch < size && remaining > 0; stretch += 64 * kStretchBlocks) {
+        const std::size_t stretchEnd = std::min(size, stretch + 64 * kStretchBlocks);
+        std::array<std::size_t, kMaxLengths> marked{};
+        for (std::size_t base = stretch; base < stretchEnd; base += 64) {
+            const std::uint64_t current = inRange(bytes + base, size - base);
+            for (std::size_t c = 0; c < classCount; ++c) {
+                const std::uint64_t ends = windowsEndingIn(shifts[c], previous, current);
+                marks[c][marked[c]] = Marked{base, ends};
+                marked[c] += ends != 0 ? 1 : 0;
+            }
+            previous = current;
         }
-        for (const LengthClass& lengthClass : tables.classes) {
+
+        for (std::size_t c = 0; c < classCount; ++c) {
+            const LengthClass& lengthClass = tables.classes[c];
             const std::size_t length = lengthClass.length;
-            for (std::uint64_t ends = windowsEndingIn(lengthClass.windowShifts, previous, current);
-                 ends != 0; ends &= ends - 1) {
-                const std::size_t start =
-                    base + static_cast<std::size_t>(std::countr_zero(ends)) + 1 - length;
-                if (queued - lookedUp == kQueue)
-                    lookUp(queue[lookedUp++ % kQueue]);
-                Waiting& waiting = queue[queued++ % kQueue];
-                waiting.window = packed(text.data() + start, length);
-                waiting.start = start;
-                waiting.lengthClass = &lengthClass;
-                if (expected < m_keys.size() && m_keys[expected].length == length &&
-                    m_keys[expected].bytes == waiting.window) {
-                    waiting.key = tables.sameAs[expected] + 1;
-                    ++expected;
-                    continue;
+            for (std::size_t m = 0; m < marked[c]; ++m) {
+                const std::size_t base = marks[c][m].base;
+                for (std::uint64_t ends = marks[c][m].ends; ends != 0; ends &= ends - 1) {
+                    const std::size_t start =
+                        base + static_cast<std::size_t>(std::countr_zero(ends)) + 1 - length;
+                    if (queued - lookedUp == kQueue)
+                        lookUp(queue[lookedUp++ % kQueue]);
+                    Waiting& waiting = queue[queued++ % kQueue];
+                    waiting.window = packed(text.data() + start, length);
+                    waiting.start = start;
+                    waiting.lengthClass = &lengthClass;
+                    if (expected < m_keys.size() && m_keys[expected].length == length &&
+                        m_keys[expected].bytes == waiting.window) {
+                        waiting.key = tables.sameAs[expected] + 1;
+                        ++expected;
+                        continue;
+                    }
+                    waiting.key = 0;
+                    waiting.hash = hashOf(waiting.window);
+                    __builtin_prefetch(&lengthClass.entries[slotOf(waiting.hash, lengthClass)]);
                 }
-                waiting.key = 0;
-                waiting.hash = hashOf(waiting.window);
-                __builtin_prefetch(&lengthClass.entries[slotOf(waiting.hash, lengthClass)]);
             }
         }
-        previous = current;
     }
     while (lookedUp < queued)
         lookUp(queue[lookedUp++ % kQueue]);
