@@ -265,48 +265,88 @@ MirrorFields readMirrorFields(std::string_view mirror, std::size_t occurrence,
     return fields;
 }
 
-// Reads the mirror fields of the record at each occurrence from the list of the mirror's
-// separators, remembering where the last record ended: mirrors usually list their records in
-// the order the rows look for them, so the next record's separators mostly follow at once.
+// Reads the mirror fields of the record at each occurrence from a list of the mirror's
+// separators, remembering where the last record ended. When the occurrences come in the order
+// of the text, as they do when both servers list the snipes alike, only a stretch of the mirror
+// is listed at a time, just ahead of the records being read: the list stays small, which keeps
+// a refresh's memory well within what the allocator holds on to between refreshes. Otherwise
+// the whole mirror is listed once.
 class MirrorReader {
 public:
-    MirrorReader(std::string_view mirror, const SeparatorIndex& separators)
-        : m_mirror(mirror), m_separators(separators) {}
+    MirrorReader(std::string_view mirror, bool inOrder) : m_mirror(mirror), m_inOrder(inOrder) {
+        if (!inOrder) {
+            m_separators.build(mirror);
+            m_end = mirror.size();
+        }
+    }
 
     MirrorFields fieldsAt(std::size_t occurrence) {
+        std::size_t next = firstListedFrom(occurrence);
+        if (m_inOrder && next + kMirrorFields > m_separators.size() && m_end < m_mirror.size()) {
+            listStretchFrom(occurrence);
+            next = 0;
+        }
         // Listed separators are exactly what a search from the occurrence finds unless two of
-        // them overlap somewhere; then each record is searched for on its own.
+        // them overlap somewhere; then the record is searched for on its own.
         if (!m_separators.searchesFromAnywhereAgree()) {
             SeparatorScanner scanner(m_mirror, occurrence);
             return readMirrorFields(m_mirror, occurrence, [&] { return scanner.next(); });
         }
-        // A step or two on from where the last record ended (past the next record's opening
-        // separator); a search of the list when the occurrence is not there.
-        const std::size_t count = m_separators.size();
-        std::size_t next = m_next;
-        for (int step = 0; step < 2 && next < count && m_separators[next] < occurrence; ++step)
-            ++next;
-        if ((next < count && m_separators[next] < occurrence) ||
-            (next > 0 && next <= count && m_separators[next - 1] >= occurrence) || next > count)
-            next = m_separators.firstAtOrAfter(occurrence);
+        const auto at = [&](std::size_t index) { return m_base + m_separators[index]; };
         // The whole record listed: its fields straight from the list.
         if (next + kMirrorFields <= m_separators.size()) {
             m_next = next + kMirrorFields;
             const auto field = [&](std::size_t index) {
-                const std::size_t start = m_separators[next + index - 1] + kSeparator.size();
-                return std::string_view(m_mirror.data() + start,
-                                        m_separators[next + index] - start);
+                const std::size_t start = at(next + index - 1) + kSeparator.size();
+                return std::string_view(m_mirror.data() + start, at(next + index) - start);
             };
             return MirrorFields{field(3), bounded(field(4)), bounded(field(8))};
         }
+        // The list runs to the end of the mirror: the record is cut short.
         return readMirrorFields(m_mirror, occurrence, [&] {
-            return next < m_separators.size() ? m_separators[next++] : kNotFound;
+            return next < m_separators.size() ? at(next++) : kNotFound;
         });
     }
 
 private:
+    // The index of the first listed separator at or after the occurrence: a step or two on from
+    // where the last record ended (past the next record's opening separator), or else a search
+    // of the list.
+    std::size_t firstListedFrom(std::size_t occurrence) const {
+        const std::size_t count = m_separators.size();
+        if (occurrence < m_base)
+            return count;
+        const std::size_t position = occurrence - m_base;
+        std::size_t next = std::min(m_next, count);
+        for (int step = 0; step < 2 && next < count && m_separators[next] < position; ++step)
+            ++next;
+        if ((next < count && m_separators[next] < position) ||
+            (next > 0 && m_separators[next - 1] >= position))
+            next = m_separators.firstAtOrAfter(position);
+        return next;
+    }
+
+    // Lists the stretch that starts at the occurrence, long enough for a whole record.
+    void listStretchFrom(std::size_t occurrence) {
+        std::size_t length = kFirstStretch;
+        for (;;) {
+            const std::string_view stretch = m_mirror.substr(occurrence, length);
+            m_separators.build(stretch, VectorWidth::Widest, SeparatorIndex::Reading::InOrder);
+            m_base = occurrence;
+            m_end = occurrence + stretch.size();
+            m_next = 0;
+            if (m_separators.size() >= kMirrorFields || m_end == m_mirror.size() ||
+                length >= SeparatorIndex::kLongestStretch)
+                return;
+            length = std::min(length * 2, SeparatorIndex::kLongestStretch);
+        }
+    }
+
     std::string_view m_mirror;
-    const SeparatorIndex& m_separators;
+    bool m_inOrder;
+    SeparatorIndex m_separators; // the separators of the mirror from m_base to m_end
+    std::size_t m_base = 0;
+    std::size_t m_end = 0;
     std::size_t m_next = 0; // the separator after the last record read
 };
 
@@ -440,8 +480,16 @@ __attribute__((noinline)) void applyMirror(MergedList& list,
                                            const std::vector<AwaitingMirror>& ungrouped,
                                            const std::vector<std::size_t>& occurrences,
                                            std::string_view mirror) {
-    const SeparatorIndex separators(mirror);
-    MirrorReader reader(mirror, separators);
+    // Occurrences in the order of the text (ids the mirror does not list aside)?
+    bool inOrder = true;
+    std::size_t last = 0;
+    for (std::size_t occurrence : occurrences) {
+        if (occurrence == FirstOccurrenceFinder::npos)
+            continue;
+        inOrder = inOrder && occurrence >= last;
+        last = occurrence;
+    }
+    MirrorReader reader(mirror, inOrder);
     for (std::size_t k = 0; k < ungrouped.size(); ++k) {
         // Rows and records a few ahead are asked for now: both have left the cache since they
         // were written and scanned.
@@ -555,6 +603,9 @@ Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bo
     std::vector<std::size_t> occurrences;
     if (scanner) {
         occurrences = scanner->firstOccurrences(*mirror);
+        // Its tables are let go before the mirror's records are read: a refresh's memory then
+        // never peaks with both.
+        scanner.reset();
     } else {
         std::vector<std::string_view> keys;
         keys.reserve(ungrouped.size());

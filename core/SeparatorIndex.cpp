@@ -26,9 +26,10 @@ void SeparatorIndex::build(std::string_view stretch, VectorWidth width, Reading 
         return;
     if (reading == Reading::FromAnyPosition)
         m_firstOfBlock.resize((stretch.size() + 63) / 64);
-    // A list answer has a separator every dozen bytes or so; a guess that is too low only costs a
-    // few more growths.
-    reserve(stretch.size() / 16 + kRoomPerBlock);
+    // A list answer has a separator every dozen bytes or so: room for one every eleven is
+    // enough for nearly every answer, so the list seldom grows (a growth copies it and doubles
+    // its memory).
+    reserve(stretch.size() / 11 + kRoomPerBlock);
     if (width == VectorWidth::Widest && wideVectorsAvailable())
         listWithWideVectors(stretch);
     else
