@@ -284,7 +284,7 @@ public:
         std::size_t next = firstListedFrom(occurrence);
         if (m_inOrder && next + kMirrorFields > m_separators.size() && m_end < m_mirror.size()) {
             listStretchFrom(occurrence);
-            next = 0;
+            next = firstListedFrom(occurrence);
         }
         // Listed separators are exactly what a search from the occurrence finds unless two of
         // them overlap somewhere; then the record is searched for on its own.
@@ -326,12 +326,24 @@ private:
         return next;
     }
 
-    // Lists the stretch that starts at the occurrence, long enough for a whole record.
+    // Lists the stretch that starts at the occurrence, long enough for a whole record. Stretches
+    // overlap where a record runs past the end of one; should the overlaps add up to more than
+    // the mirror itself (records far longer than the stretches, close together), the whole
+    // mirror is listed once instead, so the reading stays linear in its length.
     void listStretchFrom(std::size_t occurrence) {
+        if (m_listedBytes > 2 * m_mirror.size()) {
+            m_separators.build(m_mirror);
+            m_inOrder = false;
+            m_base = 0;
+            m_end = m_mirror.size();
+            m_next = 0;
+            return;
+        }
         std::size_t length = kFirstStretch;
         for (;;) {
             const std::string_view stretch = m_mirror.substr(occurrence, length);
             m_separators.build(stretch, VectorWidth::Widest, SeparatorIndex::Reading::InOrder);
+            m_listedBytes += stretch.size();
             m_base = occurrence;
             m_end = occurrence + stretch.size();
             m_next = 0;
@@ -347,7 +359,8 @@ private:
     SeparatorIndex m_separators; // the separators of the mirror from m_base to m_end
     std::size_t m_base = 0;
     std::size_t m_end = 0;
-    std::size_t m_next = 0; // the separator after the last record read
+    std::size_t m_next = 0;        // the separator after the last record read
+    std::size_t m_listedBytes = 0; // listed in stretches so far
 };
 
 // Fills the mirror part of a row from the fields of its mirror record.

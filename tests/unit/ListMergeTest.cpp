@@ -462,6 +462,62 @@ TEST(ListMerge, AGroupThatIsNotANumberFailsTheWholeMerge) {
     }
 }
 
+TEST(ListMerge, MirrorRecordsFarLongerThanTheirSpacingReadAsThePlainSearchDoes) {
+    // Mirror layouts that make its records overlap: ids close together, each followed by the
+    // same few separators far apart, or by fields of every length; and records in order, in
+    // reverse, and listed twice.
+    const auto literal = [](const std::vector<std::string_view>& keys, std::string_view text) {
+        return literalFirstOccurrences(keys, text);
+    };
+    std::vector<Main> mains(60);
+    for (std::size_t i = 0; i < mains.size(); ++i)
+        mains[i].id = std::to_string(210000000000 + i);
+    const std::string main = mainAnswer(mains);
+    std::vector<std::string> mirrors;
+    {
+        std::string ids;
+        for (const Main& m : mains)
+            ids += m.id + " ";
+        std::string sparse = "OK MIRROR LISTED\n" + ids;
+        for (int field = 0; field < 12; ++field)
+            sparse += std::string(kSep) + std::string(20000, 'x') + std::to_string(field);
+        mirrors.push_back(sparse);
+    }
+    {
+        // Separators every 10,000 bytes, ids every 1,000: each record reaches far past the ids
+        // that follow it.
+        std::string spread = "OK MIRROR LISTED\n";
+        for (std::size_t i = 0; spread.size() < 200000; ++i) {
+            if (i % 10 == 0)
+                spread += kSep;
+            spread += i < mains.size() ? mains[i].id : std::string("z");
+            spread.resize(spread.size() + 1000 - spread.size() % 1000, 'x');
+        }
+        mirrors.push_back(spread);
+    }
+    {
+        std::string growing = "OK MIRROR LISTED\n";
+        for (std::size_t i = 0; i < mains.size(); ++i)
+            growing += mains[i].id + kSep + std::string(i * 700, 'y') + kSep + "N" + kSep;
+        mirrors.push_back(growing);
+    }
+    {
+        std::vector<Mirror> reversed(mains.size());
+        for (std::size_t i = 0; i < mains.size(); ++i)
+            reversed[i].id = mains[mains.size() - 1 - i].id;
+        mirrors.push_back(mirrorAnswer(reversed) + mirrorAnswer(reversed));
+    }
+    for (const std::string& mirror : mirrors) {
+        const SharedAnswer mainText = shareAnswer(main);
+        const SharedAnswer mirrorText = shareAnswer(mirror);
+        const Result<MergedList> fast = mergeSnipeLists(mainText, mirrorText, false, kNow);
+        const Result<MergedList> slow =
+            mergeSnipeListsWith(mainText, mirrorText, false, kNow, literal);
+        ASSERT_TRUE(fast.ok() && slow.ok());
+        expectSameRows(*fast, *slow, mains.size());
+    }
+}
+
 TEST(ListMerge, SinglePassLookupMatchesThePlainSearchOnRandomLists) {
     // Ids from a small alphabet make prefixes, repeats and ids inside other fields common.
     std::mt19937 random(7);
