@@ -27,7 +27,7 @@ public:
     // (empty keys aside); the scanner is only made for such keys.
     static bool suits(const std::vector<std::string_view>& keys);
 
-    // The keys are copied into the scanner's table; the vector need not outlive it.
+    // The keys, which must suit the scanner, are copied into it; the vector need not outlive it.
     explicit ShortKeyScanner(const std::vector<std::string_view>& keys);
 
     // A scanner without keys yet, with room for about `expectedKeys`: keys are then added one
