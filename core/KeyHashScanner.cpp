@@ -44,19 +44,8 @@ std::uint64_t freshBase(const void* seed) {
 } // namespace
 
 bool KeyHashScanner::suits(const std::vector<std::string_view>& keys) {
-    std::size_t lengths[kMaxLengths];
-    std::size_t count = 0;
-    for (std::string_view key : keys) {
-        // The direct hash adds up a window's products without reducing them in between.
-        if (key.size() > kMaxKeyBytes)
-            return false;
-        if (key.empty() || std::find(lengths, lengths + count, key.size()) != lengths + count)
-            continue;
-        if (count == kMaxLengths)
-            return false;
-        lengths[count++] = key.size();
-    }
-    return true;
+    // The direct hash adds up a window's products without reducing them in between.
+    return keysFitLengths<kMaxLengths>(keys, kMaxKeyBytes);
 }
 
 KeyHashScanner::KeyHashScanner(const std::vector<std::string_view>& keys)

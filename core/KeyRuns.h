@@ -1,8 +1,29 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <vector>
+
+// True when no key is longer than `longest` bytes and the non-empty keys come in at most
+// `lengths` distinct lengths: what the scanners that look keys up by their length are made for.
+template <std::size_t lengths>
+bool keysFitLengths(const std::vector<std::string_view>& keys, std::size_t longest) {
+    std::array<std::size_t, lengths> seen{};
+    std::size_t count = 0;
+    for (std::string_view key : keys) {
+        if (key.size() > longest)
+            return false;
+        if (key.empty() ||
+            std::find(seen.begin(), seen.begin() + count, key.size()) != seen.begin() + count)
+            continue;
+        if (count == lengths)
+            return false;
+        seen[count++] = key.size();
+    }
+    return true;
+}
 
 // Calls onRun(start, end) for every maximal run of bytes marked in `inKeys` that is at least
 // `shortest` bytes long, in text order, until onRun returns false. Every occurrence of a key

@@ -1,5 +1,7 @@
 #include "ShortKeyScanner.h"
 
+#include "KeyRuns.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -125,18 +127,7 @@ private:
 } // namespace
 
 bool ShortKeyScanner::suits(const std::vector<std::string_view>& keys) {
-    std::size_t lengths[kMaxLengths];
-    std::size_t count = 0;
-    for (std::string_view key : keys) {
-        if (key.size() > kMaxKeyBytes)
-            return false;
-        if (key.empty() || std::find(lengths, lengths + count, key.size()) != lengths + count)
-            continue;
-        if (count == kMaxLengths)
-            return false;
-        lengths[count++] = key.size();
-    }
-    return true;
+    return keysFitLengths<kMaxLengths>(keys, kMaxKeyBytes);
 }
 
 ShortKeyScanner::ShortKeyScanner(const std::vector<std::string_view>& keys)
