@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "RandomTitle.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,22 +33,6 @@ constexpr std::int32_t kStart = 1'717'000'000;
 // Far enough ahead that no pass of the whole run reaches an end ("30 d, ..." and up).
 constexpr std::int32_t kLeadSeconds = 30 * 86400;
 
-std::string randomTitle(std::mt19937& random) {
-    static const char* const words[] = {"Vintage", "Canon",  "EF",    "50mm",      "f/1.8",
-                                        "Lens",    "Boxed",  "Rare",  "Signed",    "Lot",
-                                        "of",      "stamps", "Omega", "Seamaster", "Watch",
-                                        "1967",    "Mint",   "NEW",   "Sealed",    "Leather"};
-    const std::size_t length = 60 + random() % 21;
-    std::string title;
-    while (title.size() < length) {
-        if (!title.empty())
-            title += ' ';
-        title += words[random() % std::size(words)];
-    }
-    title.resize(length);
-    return title;
-}
-
 MergedList makeList() {
     std::mt19937 random(4095);
     MergedList list;
@@ -58,7 +44,7 @@ MergedList makeList() {
         while (id.size() < 12)
             id += static_cast<char>('0' + random() % 10);
         row.cells[ColItemId] = list.texts.copy(id);
-        row.cells[ColTitle] = list.texts.copy(randomTitle(random));
+        row.cells[ColTitle] = list.texts.copy(randomTitle(random, kTitleWords, 60, 80, true));
         row.cells[ColGroup] = "Not grouped";
         row.cells[ColHighBid] = list.texts.copy(std::to_string(1 + random() % 500) + "." +
                                                 std::to_string(10 + random() % 90));

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "RandomTitle.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -56,21 +58,12 @@ constexpr int kCloseRuns = 3;
 // Only guards against a program that never gets there; no figure depends on it.
 constexpr int kGiveUpMs = 120000;
 
-std::string randomTitle(std::mt19937& random) {
-    static const char* const words[] = {
-        "Vintage", "Canon", "EF",      "50mm",    "f/1.8",  "Lens",      "Boxed", "Rare",
-        "Signed",  "Lot",   "of",      "stamps",  "Omega",  "Seamaster", "Watch", "1967",
-        "Mint",    "NEW",   "Sealed",  "Leather", "Jacket", "Size",      "M",     "Café",
-        "Zeiss",   "Ikon",  "Märklin", "H0",      "Lego",   "Technic",   "8880",  "Complete"};
-    const std::size_t length = 40 + random() % 41;
-    std::string title;
-    while (title.size() < length) {
-        if (!title.empty())
-            title += ' ';
-        title += words[random() % std::size(words)];
-    }
-    return title;
-}
+// Longer and more varied than the list benchmarks' titles, non-ASCII letters included.
+constexpr const char* kWindowTitleWords[] = {
+    "Vintage", "Canon", "EF",      "50mm",    "f/1.8",  "Lens",      "Boxed", "Rare",
+    "Signed",  "Lot",   "of",      "stamps",  "Omega",  "Seamaster", "Watch", "1967",
+    "Mint",    "NEW",   "Sealed",  "Leather", "Jacket", "Size",      "M",     "Café",
+    "Zeiss",   "Ikon",  "Märklin", "H0",      "Lego",   "Technic",   "8880",  "Complete"};
 
 // One account with a mirror subscription and 4,095 ungrouped snipes on running auctions, so
 // both servers list every snipe and every row counts down.
@@ -88,7 +81,7 @@ std::string bigScenario() {
         const int cents = 100 + static_cast<int>(random() % 50000);
         items.push_back(
             {{"id", id},
-             {"title", randomTitle(random)},
+             {"title", randomTitle(random, kWindowTitleWords, 40, 80, false)},
              {"endsIn", 3600 + static_cast<int>(random() % (10 * 86400))},
              {"price", std::to_string(cents / 100) + "." + std::to_string(10 + cents % 90)},
              {"bids", static_cast<int>(random() % 20)}});

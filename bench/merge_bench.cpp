@@ -4,6 +4,8 @@
 
 #include "ListMerge.h"
 
+#include "RandomTitle.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,22 +27,6 @@ struct Answers {
     std::string mirror;
 };
 
-std::string randomTitle(std::mt19937& random) {
-    static const char* const words[] = {"Vintage", "Canon",  "EF",    "50mm",      "f/1.8",
-                                        "Lens",    "Boxed",  "Rare",  "Signed",    "Lot",
-                                        "of",      "stamps", "Omega", "Seamaster", "Watch",
-                                        "1967",    "Mint",   "NEW",   "Sealed",    "Leather"};
-    const std::size_t length = 60 + random() % 21;
-    std::string title;
-    while (title.size() < length) {
-        if (!title.empty())
-            title += ' ';
-        title += words[random() % std::size(words)];
-    }
-    title.resize(length);
-    return title;
-}
-
 Answers makeAnswers() {
     std::mt19937 random(4095);
     const std::string sep(kSeparator);
@@ -52,7 +38,7 @@ Answers makeAnswers() {
         while (id.size() < 12)
             id += static_cast<char>('0' + random() % 10);
         const std::string end = std::to_string(kNow + 60 + static_cast<int>(random() % 864000));
-        const std::string title = randomTitle(random);
+        const std::string title = randomTitle(random, kTitleWords, 60, 80, true);
         const std::string maxBid = std::to_string(10 + random() % 990) + ".00";
         const std::string highBid =
             std::to_string(1 + random() % 500) + "." + std::to_string(10 + random() % 90);
