@@ -21,7 +21,7 @@ std::optional<ChangedRows> recountTimeLeft(SnipeTable& table, std::int32_t serve
                               text);
         if (std::string_view(text, length) == current)
             continue;
-        table.setCell(ColTimeToEnd, row, std::string(text, length));
+        table.setCell(ColTimeToEnd, row, std::string_view(text, length));
         if (!changed)
             changed = ChangedRows{row, row};
         changed->last = row;

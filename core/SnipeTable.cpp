@@ -35,9 +35,9 @@ const std::string& SnipeTable::cell(int column, int row) const {
     return m_cells[row][column];
 }
 
-void SnipeTable::setCell(int column, int row, std::string text) {
+void SnipeTable::setCell(int column, int row, std::string_view text) {
     if (inTable(column, row))
-        m_cells[row][column] = std::move(text);
+        m_cells[row][column].assign(text);
 }
 
 void SnipeTable::rebuild(const MergedList& list) {

@@ -62,7 +62,9 @@ public:
     void useCommentColumn();
 
     const std::string& cell(int column, int row) const;
-    void setCell(int column, int row, std::string text);
+    // Writes over the cell's text in place, so a cell rewritten often (the time left) keeps
+    // its memory instead of taking new memory each time.
+    void setCell(int column, int row, std::string_view text);
 
     // Rebuilds the table from a merged list: columns 0 to 8 of rows 1..NextRow-1 emptied,
     // "Comment" kept unless rewritten, rows filled from 1, NextRow and the row count set (2 for
