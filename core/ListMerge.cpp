@@ -1,9 +1,9 @@
 #include "ListMerge.h"
 
 #include "FirstOccurrenceFinder.h"
+#include "InOrderKeyWalk.h"
 #include "SeparatorIndex.h"
 #include "SeparatorScanner.h"
-#include "ShortKeyScanner.h"
 #include "TimeLeft.h"
 #include "Utf8Text.h"
 
@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -180,8 +181,10 @@ const MergedRow& emptyRow() {
 // is read long after and a short field read from a cold text would stall every row.
 struct AwaitingMirror {
     std::uint32_t row = 0;
-    std::uint32_t offsetBytes = 0;
+    std::uint16_t offsetBytes = 0; // fields are at most kMaxFieldBytes long
+    std::uint16_t idBytes = 0;
     char offset[8] = {}; // the offset field when it fits; a longer one is read from the row
+    PackedKey id;        // the item id when it is at most 16 bytes, for the walk in order
 };
 
 // Adds the row of a main record to `rows`; its group number goes to `groupNumber`. Fails when
@@ -490,7 +493,7 @@ namespace {
 // occurrence, or "N/A" where the mirror does not list it. Kept apart from the reading of the main
 // answer: the loop then has the registers to itself.
 __attribute__((noinline)) void applyMirror(MergedList& list,
-                                           const std::vector<AwaitingMirror>& ungrouped,
+                                           std::span<const AwaitingMirror> ungrouped,
                                            const std::vector<std::size_t>& occurrences,
                                            std::string_view mirror) {
     // Occurrences in the order of the text (ids the mirror does not list aside)?
@@ -527,8 +530,117 @@ __attribute__((noinline)) void applyMirror(MergedList& list,
     }
 }
 
-// The merge, finding the mirror records with `lookup` or, when there is none, with a scanner
-// whose table is filled while the main answer is read.
+// Whether a packed text of `bytes` bytes (at most 8) is digits only.
+bool digitsOnly(std::uint64_t word, std::size_t bytes) {
+    if (bytes == 0)
+        return true;
+    const std::uint64_t kept =
+        bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+    // Every byte is "0" to "9" when its high half is 3 and adding 6 keeps it so.
+    const std::uint64_t highHalves = 0xF0F0F0F0F0F0F0F0 & kept;
+    const std::uint64_t threes = 0x3030303030303030 & kept;
+    return (word & highHalves) == threes && ((word + 0x0606060606060606) & highHalves) == threes;
+}
+
+// True when no two of the ids are the same. A small table of the ids seen so far: a set
+// rather than the search tables, which the walk in order does without.
+bool idsDistinct(std::span<const AwaitingMirror> ungrouped) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * ungrouped.size())
+        ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    std::vector<std::uint32_t> slots(mask + 1, 0); // an index into `ungrouped` plus one
+    for (std::size_t k = 0; k < ungrouped.size(); ++k) {
+        const PackedKey& id = ungrouped[k].id;
+        const std::uint64_t hash = id.low * 0x9E3779B97F4A7C15ull + id.high * 0xC2B2AE3D27D4EB4Full;
+        std::size_t slot = static_cast<std::size_t>(hash >> (64 - bits));
+        for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+            if (ungrouped[slots[slot] - 1].id == id)
+                return false;
+        }
+        slots[slot] = static_cast<std::uint32_t>(k + 1);
+    }
+    return true;
+}
+
+// The length of the ids when the walk in order can look for them: all digits, all of one
+// length it takes, no two alike. Zero otherwise.
+std::size_t walkableIdLength(std::span<const AwaitingMirror> ungrouped) {
+    if (ungrouped.empty())
+        return 0;
+    const std::size_t length = ungrouped[0].idBytes;
+    if (length == 0 || length > InOrderKeyWalk::kLongestKey)
+        return 0;
+    for (const AwaitingMirror& awaiting : ungrouped) {
+        if (awaiting.idBytes != length ||
+            !digitsOnly(awaiting.id.low, std::min<std::size_t>(length, 8)) ||
+            !digitsOnly(awaiting.id.high, length > 8 ? length - 8 : 0))
+            return 0;
+    }
+    return idsDistinct(ungrouped) ? length : 0;
+}
+
+// Fills the mirror part of the rows, in order, for as long as the mirror lists their ids in the
+// same order: each record is read as the walk passes it, with no search tables and no second
+// reading of the mirror. Returns how many rows it settled; the rest are looked for the general
+// way.
+std::size_t settleInOrder(MergedList& list, std::span<const AwaitingMirror> ungrouped,
+                          std::string_view mirror) {
+    const std::size_t length = walkableIdLength(ungrouped);
+    if (length == 0)
+        return 0;
+    InOrderKeyWalk walk(mirror, length);
+    for (std::size_t k = 0; k < ungrouped.size(); ++k) {
+        // Rows a few ahead are asked for now: they have left the cache since they were written.
+        constexpr std::size_t kAhead = 8;
+        if (k + kAhead < ungrouped.size()) {
+            const MergedRow& later = list.rows[ungrouped[k + kAhead].row];
+            __builtin_prefetch(&later.cells[ColOffset], 1);
+            __builtin_prefetch(&later.cells[ColStatusMirror], 1);
+        }
+        MergedRow& row = list.rows[ungrouped[k].row];
+        std::size_t at = 0;
+        switch (walk.expect(ungrouped[k].id, at)) {
+        case InOrderKeyWalk::Step::Stop:
+            return k;
+        case InOrderKeyWalk::Step::Absent:
+            // Every window left was taken by an earlier id, and no id is like another: this one
+            // and all after it do not occur.
+            for (; k < ungrouped.size(); ++k)
+                list.rows[ungrouped[k].row].cells[ColStatusMirror] = "N/A";
+            return ungrouped.size();
+        case InOrderKeyWalk::Step::Found: {
+            const std::uint32_t* separators = nullptr;
+            const std::size_t listed = walk.separatorsAhead(kMirrorFields, separators);
+            if (walk.stopped())
+                return k;
+            if (listed == kMirrorFields) {
+                // Field i runs from just after separator i - 1 (the id from its start) to
+                // separator i.
+                const auto field = [&](std::size_t i) {
+                    const std::size_t start = separators[i - 1] + kSeparator.size();
+                    return std::string_view(mirror.data() + start, separators[i] - start);
+                };
+                applyMirrorFields(row, ungrouped[k],
+                                  MirrorFields{field(3), bounded(field(4)), bounded(field(8))},
+                                  list.texts);
+            } else {
+                std::size_t next = 0;
+                applyMirrorFields(
+                    row, ungrouped[k],
+                    readMirrorFields(
+                        mirror, at, [&] { return next < listed ? separators[next++] : kNotFound; }),
+                    list.texts);
+            }
+            break;
+        }
+        }
+    }
+    return ungrouped.size();
+}
+
+// The merge, finding the mirror records with `lookup` or, when there is none, by walking the
+// mirror in the order of the main answer, and the general search for what the walk leaves.
 Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bool includeComments,
                               std::int32_t serverNow, const MirrorLookup* lookup) {
     MergedList list;
@@ -549,12 +661,8 @@ Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bo
     // The rows whose mirror record is looked for, and their item ids, gathered while the main
     // answer is read rather than from the finished rows.
     std::vector<AwaitingMirror> ungrouped;
-    std::optional<ShortKeyScanner> scanner;
-    if (mirror) {
+    if (mirror)
         ungrouped.reserve(mostRows);
-        if (lookup == nullptr)
-            scanner.emplace(mostRows);
-    }
     const std::size_t perRecord = fieldCount + 1;
 
     // A record is its opening separator and one closing each field; records follow one another
@@ -586,15 +694,16 @@ Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bo
                 // Taken from the record, not the row just stored: reading that back at once
                 // would wait for the store.
                 const std::string_view offset = bounded(record.fields[9]);
+                const std::string_view id = bounded(record.fields[0]);
                 AwaitingMirror& awaiting = ungrouped.emplace_back();
                 awaiting.row = static_cast<std::uint32_t>(list.rows.size() - 1);
-                awaiting.offsetBytes = static_cast<std::uint32_t>(offset.size());
+                awaiting.offsetBytes = static_cast<std::uint16_t>(offset.size());
                 std::memcpy(awaiting.offset, offset.data(),
                             std::min(offset.size(), sizeof awaiting.offset));
-                // Added while the id is in the cache; ids the scanner is not made for are looked
-                // for another way.
-                if (scanner && !scanner->add(bounded(record.fields[0])))
-                    scanner.reset();
+                // Packed while the id is in the cache.
+                awaiting.idBytes = static_cast<std::uint16_t>(id.size());
+                if (id.size() <= InOrderKeyWalk::kLongestKey)
+                    awaiting.id = packKey(id.data(), id.size());
             }
         }
         if (stretchStart + stretch.size() == text.size())
@@ -613,21 +722,17 @@ Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bo
     if (ungrouped.empty())
         return list;
 
-    std::vector<std::size_t> occurrences;
-    if (scanner) {
-        occurrences = scanner->firstOccurrences(*mirror);
-        // Its tables are let go before the mirror's records are read: a refresh's memory then
-        // never peaks with both.
-        scanner.reset();
-    } else {
-        std::vector<std::string_view> keys;
-        keys.reserve(ungrouped.size());
-        for (const AwaitingMirror& awaiting : ungrouped)
-            keys.push_back(list.rows[awaiting.row].cells[ColItemId]);
-        occurrences = lookup ? (*lookup)(keys, *mirror)
-                             : FirstOccurrenceFinder(keys).firstOccurrences(*mirror);
-    }
-    applyMirror(list, ungrouped, occurrences, *mirror);
+    const std::size_t settled = lookup == nullptr ? settleInOrder(list, ungrouped, *mirror) : 0;
+    if (settled == ungrouped.size())
+        return list;
+    const std::span<const AwaitingMirror> rest = std::span(ungrouped).subspan(settled);
+    std::vector<std::string_view> keys;
+    keys.reserve(rest.size());
+    for (const AwaitingMirror& awaiting : rest)
+        keys.push_back(list.rows[awaiting.row].cells[ColItemId]);
+    const std::vector<std::size_t> occurrences =
+        lookup ? (*lookup)(keys, *mirror) : FirstOccurrenceFinder(keys).firstOccurrences(*mirror);
+    applyMirror(list, rest, occurrences, *mirror);
     return list;
 }
 

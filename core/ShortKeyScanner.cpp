@@ -1,6 +1,7 @@
 #include "ShortKeyScanner.h"
 
 #include "KeyRuns.h"
+#include "KeyWindows.h"
 
 #include <algorithm>
 #include <array>
@@ -23,41 +24,6 @@ std::uint64_t mixed(std::uint64_t value) {
     value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
     value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
     return value ^ (value >> 31);
-}
-
-using WindowShifts = std::array<unsigned, 5>;
-
-// How windows of one length are found in a mask of bytes: runs of ones are doubled in length a
-// step at a time, then joined with a run that overlaps them to make up the rest. The steps are
-// worked out once per length; a step of 0 changes nothing, so every block takes the same
-// instructions whatever the length.
-WindowShifts windowShiftsFor(std::size_t length) {
-    WindowShifts shifts{};
-    std::size_t covered = 1;
-    std::size_t step = 0;
-    while (2 * covered <= length) {
-        shifts[step++] = static_cast<unsigned>(covered);
-        covered *= 2;
-    }
-    shifts[4] = static_cast<unsigned>(length - covered);
-    return shifts;
-}
-
-// Bit j of the result is set when the bits of the window's length up to j all are.
-std::uint64_t windowEnds(const WindowShifts& shifts, std::uint64_t bits) {
-    for (unsigned shift : shifts)
-        bits &= bits << shift;
-    return bits;
-}
-
-// Windows whose bytes all have their bit set, by the bit of the window's last byte: bits 0 to
-// 63 of `current` stand for the bytes of a block and those of `previous` for the block before.
-// The first 48 bytes look back into the block before; the last 16 need only their own.
-std::uint64_t windowsEndingIn(const WindowShifts& shifts, std::uint64_t previous,
-                              std::uint64_t current) {
-    const std::uint64_t early = windowEnds(shifts, (current << 16) | (previous >> 48)) >> 16;
-    const std::uint64_t late = windowEnds(shifts, current) & (~std::uint64_t{0} << 48);
-    return early | late;
 }
 
 // The lowest and the highest byte of many short texts, each given as two words that hold its
@@ -157,7 +123,7 @@ bool ShortKeyScanner::add(std::string_view key) {
             return false;
         m_lengths[m_lengthCount++] = key.size();
     }
-    m_keys.push_back(Key{packed(key.data(), key.size()), key.size()});
+    m_keys.push_back(Key{packKey(key.data(), key.size()), key.size()});
     return true;
 }
 
@@ -232,36 +198,6 @@ ShortKeyScanner::Tables ShortKeyScanner::buildTables() const {
         }
     }
     return tables;
-}
-
-ShortKeyScanner::Packed ShortKeyScanner::packed(const char* bytes, std::size_t length) {
-    const auto load = [bytes](std::size_t at, std::size_t count) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + at, count);
-        return word;
-    };
-    Packed result;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Reads exactly the key's bytes, in at most two loads per word: the second load of a
-        // word overlaps the first and brings the same bytes to the same places.
-        if (length >= 8) {
-            result.low = load(0, 8);
-            if (length > 8)
-                result.high = load(length - 8, 8) >> (8 * (16 - length));
-        } else if (length >= 4) {
-            result.low = load(0, 4) | load(length - 4, 4) << (8 * (length - 4));
-        } else if (length > 0) {
-            const std::size_t middle = length / 2;
-            result.low = load(0, 1) | load(middle, 1) << (8 * middle) |
-                         load(length - 1, 1) << (8 * (length - 1));
-        }
-    } else {
-        unsigned char buffer[16] = {};
-        std::memcpy(buffer, bytes, length);
-        std::memcpy(&result.low, buffer, 8);
-        std::memcpy(&result.high, buffer + 8, 8);
-    }
-    return result;
 }
 
 std::uint64_t ShortKeyScanner::hashOf(const Packed& bytes) const {
@@ -360,7 +296,7 @@ void ShortKeyScanner::scanBlocks(std::string_view text, const Tables& tables,
                     if (queued - lookedUp == kQueue)
                         lookUp(queue[lookedUp++ % kQueue]);
                     Waiting& waiting = queue[queued++ % kQueue];
-                    waiting.window = packed(text.data() + start, length);
+                    waiting.window = packKey(text.data() + start, length);
                     waiting.start = start;
                     waiting.lengthClass = &lengthClass;
                     if (expected < m_keys.size() && m_keys[expected].length == length &&

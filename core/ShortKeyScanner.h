@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyWindows.h"
 #include "WideVectors.h"
 
 #include <array>
@@ -44,11 +45,7 @@ public:
 
 private:
     // A key or a window as two words, the bytes past its length zero.
-    struct Packed {
-        std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        bool operator==(const Packed&) const = default;
-    };
+    using Packed = PackedKey;
     // Every key as given.
     struct Key {
         Packed bytes;
@@ -61,8 +58,8 @@ private:
         // its bytes, plus one (0 when free), and above it 32 bits of the key's hash. A probe
         // that meets another key mostly tells from those bits alone, without reading the key.
         std::vector<std::uint64_t> entries;
-        int slotShift = 0;                      // 64 minus the log2 of the table size
-        std::array<unsigned, 5> windowShifts{}; // how windows of the length are found in a block
+        int slotShift = 0;           // 64 minus the log2 of the table size
+        WindowShifts windowShifts{}; // how windows of the length are found in a block
     };
     // What a scan looks keys up in. Built for each scan in one tight pass over the keys, which
     // costs less than filling it a key at a time between other work.
@@ -74,8 +71,6 @@ private:
         unsigned char highestByte = 0;
     };
 
-    // The `length` bytes at `bytes` (at most 16), reading none beyond them.
-    static Packed packed(const char* bytes, std::size_t length);
     std::uint64_t hashOf(const Packed& bytes) const;
     static std::size_t slotOf(std::uint64_t hash, const LengthClass& lengthClass) {
         return static_cast<std::size_t>(hash >> lengthClass.slotShift);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -566,6 +567,104 @@ TEST(ListMerge, SinglePassLookupMatchesThePlainSearchOnRandomLists) {
         ASSERT_EQ(fast.ok(), slow.ok());
         if (fast.ok())
             expectSameRows(*fast, *slow, slow->rows.size());
+    }
+}
+
+TEST(ListMerge, MirrorsInTheMainAnswersOrderReadAsThePlainSearchDoes) {
+    // A mirror that lists the snipes as the main answer does is read in one walk; every way it
+    // can differ from that must still give the rows of plain searches.
+    const auto literal = [](const std::vector<std::string_view>& keys, std::string_view text) {
+        return literalFirstOccurrences(keys, text);
+    };
+    const auto mains = [](std::size_t count, std::size_t idLength) {
+        std::vector<Main> result(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string id = std::to_string(7000000000000000 + 7919 * i);
+            result[i].id = id.substr(id.size() - idLength);
+            result[i].id[0] = '1' + static_cast<char>(i % 9);
+            // Titles of every length put the ids at every offset of a block.
+            result[i].title = std::string(i * 37 % 150, 'T');
+        }
+        return result;
+    };
+    const auto mirrorsOf = [](const std::vector<Main>& from) {
+        std::vector<Mirror> result(from.size());
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            result[i].id = from[i].id;
+            result[i].title = from[i].title;
+            result[i].offset = std::to_string(i % 12);
+            result[i].flag = i % 3 == 0 ? "Y" : "N";
+            result[i].status = i % 3 == 0 ? "Outbid" : "";
+        }
+        return result;
+    };
+    struct Case {
+        const char* name;
+        std::size_t idLength;
+        std::function<void(std::vector<Main>&, std::vector<Mirror>&, std::string& tail)> change;
+    };
+    const std::vector<Case> cases = {
+        {"same order", 12, [](auto&, auto&, auto&) {}},
+        {"one missing in the middle", 12,
+         [](auto&, auto& mirror, auto&) { mirror.erase(mirror.begin() + 40); }},
+        {"the last ones missing", 12, [](auto&, auto& mirror, auto&) { mirror.resize(70); }},
+        {"no records at all", 12, [](auto&, auto& mirror, auto&) { mirror.clear(); }},
+        {"more records after the last", 12,
+         [](auto& main, auto& mirror, auto&) { main.resize(60); }},
+        {"a later id in an earlier title", 12,
+         [](auto& main, auto& mirror, auto&) { mirror[3].title = "see " + main[50].id + " too"; }},
+        {"an earlier id in a later title", 12,
+         [](auto& main, auto& mirror, auto&) { mirror[50].title = "like " + main[3].id; }},
+        {"a longer number around an id", 12,
+         [](auto& main, auto& mirror, auto&) { mirror[20].title = "part 9" + main[21].id + "5"; }},
+        {"a number of the id's length that is no id", 12,
+         [](auto&, auto& mirror, auto&) { mirror[10].title = "serial 555555555555"; }},
+        {"an id listed twice in the main answer", 12,
+         [](auto& main, auto& mirror, auto&) {
+             main[30].id = main[12].id;
+             mirror[30].id = main[12].id;
+         }},
+        {"ids of two lengths", 12,
+         [](auto& main, auto& mirror, auto&) {
+             main[25].id += "7";
+             mirror[25].id += "7";
+         }},
+        {"an id that is not all digits", 12,
+         [](auto& main, auto& mirror, auto&) {
+             main[5].id[4] = 'A';
+             mirror[5].id[4] = 'A';
+         }},
+        {"ids as long as the end times", 10, [](auto&, auto&, auto&) {}},
+        {"overlapping separators ahead", 12,
+         [](auto&, auto& mirror, auto&) { mirror[60].title = "a|#!#|#!#|b"; }},
+        {"the last record cut short", 12,
+         [](auto&, auto& mirror, auto& tail) {
+             tail = kSep + mirror.back().id + kSep + "1700003600" + kSep + "5.00";
+             mirror.pop_back();
+         }},
+        {"short ids", 3, [](auto&, auto&, auto&) {}},
+        {"sixteen-digit ids", 16, [](auto&, auto&, auto&) {}},
+        {"grouped rows in between", 12,
+         [](auto& main, auto&, auto&) {
+             for (std::size_t i = 0; i < main.size(); i += 7)
+                 main[i].group = "3/1";
+         }},
+        {"a title of several stretches", 12,
+         [](auto&, auto& mirror, auto&) { mirror[33].title = std::string(20000, 'x'); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<Main> main = mains(90, c.idLength);
+        std::vector<Mirror> mirror = mirrorsOf(main);
+        std::string tail;
+        c.change(main, mirror, tail);
+        const SharedAnswer mainText = shareAnswer(mainAnswer(main));
+        const SharedAnswer mirrorText = shareAnswer(mirrorAnswer(mirror) + tail);
+        const Result<MergedList> fast = mergeSnipeLists(mainText, mirrorText, false, kNow);
+        const Result<MergedList> slow =
+            mergeSnipeListsWith(mainText, mirrorText, false, kNow, literal);
+        ASSERT_TRUE(fast.ok() && slow.ok()) << c.name;
+        SCOPED_TRACE(c.name);
+        expectSameRows(*fast, *slow, main.size());
     }
 }
 

@@ -1,0 +1,266 @@
+#include "InOrderKeyWalk.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(VEMLO_WIDE_VECTORS)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// "|#!#|": a separator is found by its last byte.
+constexpr unsigned kSeparatorLast = 4;
+// Listed a stretch at a time: long enough for the loop to run on its own, short enough that
+// little is listed past what the next record needs.
+constexpr std::size_t kStretchBytes = 4096;
+// A block holds at most 13 separator ends; the wide listing writes 16 positions at a time.
+constexpr std::size_t kSeparatorRoomPerBlock = 16;
+// Windows waiting to be taken: far more than a list answer holds between two ids. A text with
+// more is not what the walk is for, and stopping keeps its memory small.
+constexpr std::size_t kMostWaitingWindows = 1024;
+
+// `bits` moved `shift` places on (1 to 63), the places freed filled from the block before.
+inline std::uint64_t carried(std::uint64_t bits, std::uint64_t previous, unsigned shift) {
+    return (bits << shift) | (previous >> (64 - shift));
+}
+
+// Appends the start of every separator that ends in the block at `base`, one at a time.
+struct AppendSeparatorsPortably {
+    std::size_t operator()(std::uint32_t* out, std::uint64_t ends, std::size_t base) const {
+        std::size_t count = 0;
+        for (; ends != 0; ends &= ends - 1)
+            out[count++] =
+                static_cast<std::uint32_t>(base + std::countr_zero(ends) - kSeparatorLast);
+        return count;
+    }
+};
+
+} // namespace
+
+InOrderKeyWalk::InOrderKeyWalk(std::string_view text, std::size_t keyLength, VectorWidth width)
+    : m_text(text), m_keyLength(keyLength), m_shifts(windowShiftsFor(keyLength)),
+      m_wide(width == VectorWidth::Widest && wideVectorsAvailable()) {
+    // Positions are kept in 32 bits.
+    if (keyLength == 0 || keyLength > kLongestKey || text.size() > UINT32_MAX)
+        m_stopped = true;
+}
+
+void InOrderKeyWalk::Queue::makeRoom(std::size_t more) {
+    const std::size_t left = count - read;
+    if (read > 0 && left > 0)
+        std::memmove(at.get(), at.get() + read, left * sizeof(std::uint32_t));
+    read = 0;
+    count = left;
+    if (count + more <= capacity)
+        return;
+    const std::size_t grown = std::max(2 * capacity, count + more);
+    auto bigger = std::make_unique_for_overwrite<std::uint32_t[]>(grown);
+    if (count > 0)
+        std::memcpy(bigger.get(), at.get(), count * sizeof(std::uint32_t));
+    at = std::move(bigger);
+    capacity = grown;
+}
+
+InOrderKeyWalk::Step InOrderKeyWalk::expect(const PackedKey& key, std::size_t& at) {
+    if (m_stopped)
+        return Step::Stop;
+    while (m_windows.read == m_windows.count) {
+        if (!listMore())
+            return m_stopped ? Step::Stop : Step::Absent;
+        // Separators listed while no window was waiting lie before the next one: no record
+        // asked for from now on needs them.
+        if (m_windows.read == m_windows.count)
+            m_separators.read = m_separators.count;
+    }
+    const std::uint32_t start = m_windows.at[m_windows.read];
+    if (!(packKey(m_text.data() + start, m_keyLength) == key)) {
+        m_stopped = true;
+        return Step::Stop;
+    }
+    ++m_windows.read;
+    m_from = start;
+    at = start;
+    return Step::Found;
+}
+
+std::size_t InOrderKeyWalk::separatorsAhead(std::size_t wanted, const std::uint32_t*& first) {
+    Queue& queue = m_separators;
+    for (;;) {
+        // Those before the id belong to the records before it.
+        while (queue.read < queue.count && queue.at[queue.read] < m_from)
+            ++queue.read;
+        if (queue.count - queue.read >= wanted || !listMore())
+            break;
+    }
+    // Left in the queue: a record may reach past the ids after it, whose records then share
+    // these separators.
+    first = queue.at.get() + queue.read;
+    return std::min(wanted, queue.count - queue.read);
+}
+
+bool InOrderKeyWalk::listMore() {
+    if (m_stopped || m_listed >= m_text.size())
+        return false;
+    if (m_windows.count - m_windows.read > kMostWaitingWindows) {
+        m_stopped = true;
+        return false;
+    }
+    const std::size_t end = std::min(m_text.size(), m_listed + kStretchBytes);
+    const std::size_t blocks = (end - m_listed + 63) / 64;
+    m_windows.makeRoom(blocks * 64);
+    m_separators.makeRoom(blocks * kSeparatorRoomPerBlock);
+    if (m_wide)
+        listWithWideVectors(end);
+    else
+        listBlocks(end, classifyPortably, AppendSeparatorsPortably{});
+    return !m_stopped;
+}
+
+// Each block is read once for both: separators by their last byte, where the four bytes before
+// it (in this block or the one before) read "|#!#", and windows of digits by theirs.
+template <class Classify, class AppendSeparators>
+void InOrderKeyWalk::listBlocks(std::size_t end, Classify classify,
+                                AppendSeparators appendSeparators) {
+    const char* const data = m_text.data();
+    const std::size_t size = m_text.size();
+    const std::size_t keyLength = m_keyLength;
+    const WindowShifts shifts = m_shifts;
+    // Kept in locals: no store of a position then makes the compiler read the members again.
+    std::uint32_t* const windows = m_windows.at.get();
+    std::size_t windowCount = m_windows.count;
+    std::uint32_t* const separators = m_separators.at.get();
+    std::size_t separatorCount = m_separators.count;
+    BlockBytes previous = m_previous;
+    std::uint64_t previousEnds = m_previousEnds;
+    std::size_t base = m_listed;
+    for (; base < end; base += 64) {
+        const BlockBytes current = classify(data, size, base);
+        const std::uint64_t ends = current.bars & carried(current.hashes, previous.hashes, 1) &
+                                   carried(current.bangs, previous.bangs, 2) &
+                                   carried(current.hashes, previous.hashes, 3) &
+                                   carried(current.bars, previous.bars, 4);
+        // Separators that overlap ("|#!#|#!#|") are found differently from different starting
+        // points; the general search sorts them out.
+        if ((ends & carried(ends, previousEnds, kSeparatorLast)) != 0) [[unlikely]] {
+            m_stopped = true;
+            break;
+        }
+        separatorCount += appendSeparators(separators + separatorCount, ends, base);
+
+        // Mostly no window in a block, at times one: the first is written whether or not there
+        // is one, so that the common blocks take no branch on it.
+        std::uint64_t windowEnds = windowsEndingIn(shifts, previous.digits, current.digits);
+        windows[windowCount] =
+            static_cast<std::uint32_t>(base + std::countr_zero(windowEnds) + 1 - keyLength);
+        windowCount += windowEnds != 0 ? 1 : 0;
+        windowEnds &= windowEnds - 1;
+        for (; windowEnds != 0; windowEnds &= windowEnds - 1)
+            [[unlikely]] windows[windowCount++] =
+                static_cast<std::uint32_t>(base + std::countr_zero(windowEnds) + 1 - keyLength);
+
+        previous = current;
+        previousEnds = ends;
+    }
+    m_windows.count = windowCount;
+    m_separators.count = separatorCount;
+    m_previous = previous;
+    m_previousEnds = previousEnds;
+    m_listed = std::min(base, size);
+}
+
+InOrderKeyWalk::BlockBytes InOrderKeyWalk::classifyPortably(const char* data, std::size_t size,
+                                                            std::size_t base) {
+    BlockBytes found{0, 0, 0, 0};
+#if defined(__SSE2__)
+    if (base + 64 <= size) {
+        const __m128i zero = _mm_set1_epi8('0');
+        const __m128i nine = _mm_set1_epi8(9);
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 16 * part));
+            // byte - "0", as an unsigned byte, is at most 9 exactly for the digits.
+            const __m128i offset = _mm_sub_epi8(bytes, zero);
+            const auto mask = [part](__m128i lanes) {
+                return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(lanes))}
+                       << (16 * part);
+            };
+            found.digits |= mask(_mm_cmpeq_epi8(_mm_min_epu8(offset, nine), offset));
+            found.bars |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('|')));
+            found.hashes |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')));
+            found.bangs |= mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('!')));
+        }
+        return found;
+    }
+#endif
+    const std::size_t count = std::min<std::size_t>(64, size - base);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = data[base + i];
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (c >= '0' && c <= '9')
+            found.digits |= bit;
+        else if (c == '|')
+            found.bars |= bit;
+        else if (c == '#')
+            found.hashes |= bit;
+        else if (c == '!')
+            found.bangs |= bit;
+    }
+    return found;
+}
+
+#if defined(VEMLO_WIDE_VECTORS)
+namespace {
+
+// The four kinds of byte of a block from a single load; bytes past the end are never loaded
+// and are none of them.
+struct WideClassify {
+    VEMLO_WIDE_TARGET InOrderKeyWalk::BlockBytes operator()(const char* data, std::size_t size,
+                                                            std::size_t base) const {
+        const __m512i bytes =
+            base + 64 <= size
+                ? _mm512_loadu_si512(data + base)
+                : _mm512_maskz_loadu_epi8(
+                      _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size - base)),
+                      data + base);
+        return {_mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')),
+                                       _mm512_set1_epi8(9)),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('|')),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('#')),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('!'))};
+    }
+};
+
+// The offsets of a block's separator ends packed together and written at once.
+struct WideAppendSeparators {
+    VEMLO_WIDE_TARGET std::size_t operator()(std::uint32_t* out, std::uint64_t ends,
+                                             std::size_t base) const {
+        alignas(64) static constexpr std::uint8_t kOffsets[64] = {
+            0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+            22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+            44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+        const __m512i packed = _mm512_maskz_compress_epi8(ends, _mm512_load_si512(kOffsets));
+        const __m512i positions =
+            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)),
+                             _mm512_set1_epi32(static_cast<int>(base - kSeparatorLast)));
+        _mm512_storeu_si512(out, positions);
+        return static_cast<std::size_t>(std::popcount(ends));
+    }
+};
+
+} // namespace
+
+// Flattened, so that the block loop is compiled together with the wide instructions.
+VEMLO_WIDE_TARGET __attribute__((flatten)) void
+InOrderKeyWalk::listWithWideVectors(std::size_t end) {
+    listBlocks(end, WideClassify{}, WideAppendSeparators{});
+}
+#else
+void InOrderKeyWalk::listWithWideVectors(std::size_t end) {
+    listBlocks(end, classifyPortably, AppendSeparatorsPortably{});
+}
+#endif
