@@ -20,6 +20,7 @@ constexpr unsigned kSeparatorLast = 4;
 constexpr std::size_t kStretchBytes = 4096;
 // A block holds at most 13 separator ends; the wide listing writes 16 positions at a time.
 constexpr std::size_t kSeparatorRoomPerBlock = 16;
+constexpr std::size_t kItemIdLength = 12;
 // Windows waiting to be taken: far more than a list answer holds between two ids. A text with
 // more is not what the walk is for, and stopping keeps its memory small.
 constexpr std::size_t kMostWaitingWindows = 1024;
@@ -41,6 +42,14 @@ struct AppendSeparatorsPortably {
 };
 
 } // namespace
+
+// The kinds of byte of a block, one byte at a time or 16 at a time.
+struct InOrderKeyWalk::PortableClassify {
+    static constexpr bool kFindsSeparatorEnds = false;
+    BlockBytes operator()(const char* data, std::size_t size, std::size_t base) const {
+        return classifyPortably(data, size, base);
+    }
+};
 
 InOrderKeyWalk::InOrderKeyWalk(std::string_view text, std::size_t keyLength, VectorWidth width)
     : m_text(text), m_keyLength(keyLength), m_shifts(windowShiftsFor(keyLength)),
@@ -91,7 +100,10 @@ InOrderKeyWalk::Step InOrderKeyWalk::expect(const PackedKey& key, std::size_t& a
 std::size_t InOrderKeyWalk::separatorsAhead(std::size_t wanted, const std::uint32_t*& first) {
     Queue& queue = m_separators;
     for (;;) {
-        // Those before the id belong to the records before it.
+        // Those before the id belong to the records before it: mostly a record's worth, passed
+        // over eight at a time.
+        while (queue.read + 8 < queue.count && queue.at[queue.read + 8] < m_from)
+            queue.read += 8;
         while (queue.read < queue.count && queue.at[queue.read] < m_from)
             ++queue.read;
         if (queue.count - queue.read >= wanted || !listMore())
@@ -117,19 +129,19 @@ bool InOrderKeyWalk::listMore() {
     if (m_wide)
         listWithWideVectors(end);
     else
-        listBlocks(end, classifyPortably, AppendSeparatorsPortably{});
+        listBlocks<0>(end, PortableClassify{}, AppendSeparatorsPortably{});
     return !m_stopped;
 }
 
 // Each block is read once for both: separators by their last byte, where the four bytes before
 // it (in this block or the one before) read "|#!#", and windows of digits by theirs.
-template <class Classify, class AppendSeparators>
+template <std::size_t fixedLength, class Classify, class AppendSeparators>
 void InOrderKeyWalk::listBlocks(std::size_t end, Classify classify,
                                 AppendSeparators appendSeparators) {
     const char* const data = m_text.data();
     const std::size_t size = m_text.size();
-    const std::size_t keyLength = m_keyLength;
-    const WindowShifts shifts = m_shifts;
+    const std::size_t keyLength = fixedLength != 0 ? fixedLength : m_keyLength;
+    const WindowShifts shifts = fixedLength != 0 ? windowShiftsFor(fixedLength) : m_shifts;
     // Kept in locals: no store of a position then makes the compiler read the members again.
     std::uint32_t* const windows = m_windows.at.get();
     std::size_t windowCount = m_windows.count;
@@ -140,10 +152,13 @@ void InOrderKeyWalk::listBlocks(std::size_t end, Classify classify,
     std::size_t base = m_listed;
     for (; base < end; base += 64) {
         const BlockBytes current = classify(data, size, base);
-        const std::uint64_t ends = current.bars & carried(current.hashes, previous.hashes, 1) &
-                                   carried(current.bangs, previous.bangs, 2) &
-                                   carried(current.hashes, previous.hashes, 3) &
-                                   carried(current.bars, previous.bars, 4);
+        const std::uint64_t ends = Classify::kFindsSeparatorEnds
+                                       ? current.separatorEnds
+                                       : current.bars &
+                                             carried(current.hashes, previous.hashes, 1) &
+                                             carried(current.bangs, previous.bangs, 2) &
+                                             carried(current.hashes, previous.hashes, 3) &
+                                             carried(current.bars, previous.bars, 4);
         // Separators that overlap ("|#!#|#!#|") are found differently from different starting
         // points; the general search sorts them out.
         if ((ends & carried(ends, previousEnds, kSeparatorLast)) != 0) [[unlikely]] {
@@ -175,7 +190,7 @@ void InOrderKeyWalk::listBlocks(std::size_t end, Classify classify,
 
 InOrderKeyWalk::BlockBytes InOrderKeyWalk::classifyPortably(const char* data, std::size_t size,
                                                             std::size_t base) {
-    BlockBytes found{0, 0, 0, 0};
+    BlockBytes found{0, 0, 0, 0, 0};
 #if defined(__SSE2__)
     if (base + 64 <= size) {
         const __m128i zero = _mm_set1_epi8('0');
@@ -216,22 +231,44 @@ InOrderKeyWalk::BlockBytes InOrderKeyWalk::classifyPortably(const char* data, st
 #if defined(VEMLO_WIDE_VECTORS)
 namespace {
 
-// The four kinds of byte of a block from a single load; bytes past the end are never loaded
-// and are none of them.
+// The digits of a block and where its separators end, read from the block and from the same 64
+// bytes one to four places earlier: a separator ends where the five reads show "|", "#", "!",
+// "#" and "|", each compare made only where those before it matched. Bytes before the text or
+// past its end are never loaded and match nothing.
 struct WideClassify {
+    static constexpr bool kFindsSeparatorEnds = true;
+
+    VEMLO_WIDE_TARGET static __m512i bytesAt(const char* data, std::size_t size, std::size_t base,
+                                             unsigned back, bool edge) {
+        if (!edge)
+            return _mm512_loadu_si512(data + base - back);
+        // Byte i of the read is byte base - back + i of the text.
+        std::uint64_t mask = ~std::uint64_t{0};
+        if (base < back)
+            mask <<= back - base;
+        if (base + 64 - back > size)
+            mask &= _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size + back - base));
+        // The address may lie before the text; the mask keeps every byte there unread.
+        const auto from = reinterpret_cast<std::uintptr_t>(data) + base - back;
+        return _mm512_maskz_loadu_epi8(mask, reinterpret_cast<const void*>(from));
+    }
+
     VEMLO_WIDE_TARGET InOrderKeyWalk::BlockBytes operator()(const char* data, std::size_t size,
                                                             std::size_t base) const {
-        const __m512i bytes =
-            base + 64 <= size
-                ? _mm512_loadu_si512(data + base)
-                : _mm512_maskz_loadu_epi8(
-                      _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size - base)),
-                      data + base);
+        const bool edge = base < kSeparatorLast || base + 64 > size;
+        const __m512i bytes = bytesAt(data, size, base, 0, edge);
+        __mmask64 ends = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('|'));
+        ends = _mm512_mask_cmpeq_epi8_mask(ends, bytesAt(data, size, base, 1, edge),
+                                           _mm512_set1_epi8('#'));
+        ends = _mm512_mask_cmpeq_epi8_mask(ends, bytesAt(data, size, base, 2, edge),
+                                           _mm512_set1_epi8('!'));
+        ends = _mm512_mask_cmpeq_epi8_mask(ends, bytesAt(data, size, base, 3, edge),
+                                           _mm512_set1_epi8('#'));
+        ends = _mm512_mask_cmpeq_epi8_mask(ends, bytesAt(data, size, base, 4, edge),
+                                           _mm512_set1_epi8('|'));
         return {_mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')),
                                        _mm512_set1_epi8(9)),
-                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('|')),
-                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('#')),
-                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('!'))};
+                0, 0, 0, ends};
     }
 };
 
@@ -257,10 +294,15 @@ struct WideAppendSeparators {
 // Flattened, so that the block loop is compiled together with the wide instructions.
 VEMLO_WIDE_TARGET __attribute__((flatten)) void
 InOrderKeyWalk::listWithWideVectors(std::size_t end) {
-    listBlocks(end, WideClassify{}, WideAppendSeparators{});
+    // Item ids have had twelve digits for years: their windows are found with the shifts built
+    // in.
+    if (m_keyLength == kItemIdLength)
+        listBlocks<kItemIdLength>(end, WideClassify{}, WideAppendSeparators{});
+    else
+        listBlocks<0>(end, WideClassify{}, WideAppendSeparators{});
 }
 #else
 void InOrderKeyWalk::listWithWideVectors(std::size_t end) {
-    listBlocks(end, classifyPortably, AppendSeparatorsPortably{});
+    listBlocks<0>(end, PortableClassify{}, AppendSeparatorsPortably{});
 }
 #endif

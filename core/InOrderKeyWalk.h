@@ -42,12 +42,14 @@ public:
     // True once the walk has stopped: what it answers from then on is Stop or npos.
     bool stopped() const { return m_stopped; }
 
-    // The bytes of one block that are digits, "|", "#" and "!".
+    // The bytes of one block that are digits, "|", "#" and "!", and where separators end (when
+    // the block was read in a way that tells at once).
     struct BlockBytes {
         std::uint64_t digits;
         std::uint64_t bars;
         std::uint64_t hashes;
         std::uint64_t bangs;
+        std::uint64_t separatorEnds;
     };
 
 private:
@@ -63,10 +65,12 @@ private:
     // Lists the windows and separators of the next stretch of the text. False when the text has
     // been read to its end, or the walk stopped.
     bool listMore();
-    template <class Classify, class AppendSeparators>
+    // With `fixedLength` the key length is known when compiled (0: it is not).
+    template <std::size_t fixedLength, class Classify, class AppendSeparators>
     void listBlocks(std::size_t end, Classify classify, AppendSeparators appendSeparators);
     void listWithWideVectors(std::size_t end);
     static BlockBytes classifyPortably(const char* data, std::size_t size, std::size_t base);
+    struct PortableClassify;
 
     std::string_view m_text;
     std::size_t m_keyLength;
@@ -78,6 +82,6 @@ private:
     Queue m_windows;          // where windows of the key length start
     Queue m_separators;       // where separators start
     // Of the block listed last, for separators and windows that begin in it.
-    BlockBytes m_previous{0, 0, 0, 0};
+    BlockBytes m_previous{0, 0, 0, 0, 0};
     std::uint64_t m_previousEnds = 0;
 };

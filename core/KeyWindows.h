@@ -55,7 +55,7 @@ inline PackedKey packKey(const char* bytes, std::size_t length) {
 // whatever the length.
 using WindowShifts = std::array<unsigned, 4>;
 
-inline WindowShifts windowShiftsFor(std::size_t length) {
+constexpr WindowShifts windowShiftsFor(std::size_t length) {
     WindowShifts shifts{};
     std::size_t covered = 1;
     std::size_t step = 0;
