@@ -1,5 +1,7 @@
 #include "InOrderKeyWalk.h"
 
+#include "WideSeparatorEnds.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -231,44 +233,16 @@ InOrderKeyWalk::BlockBytes InOrderKeyWalk::classifyPortably(const char* data, st
 #if defined(VEMLO_WIDE_VECTORS)
 namespace {
 
-// The digits of a block and where its separators end, read from the block and from the same 64
-// bytes one to four places earlier: a separator ends where the five reads show "|", "#", "!",
-// "#" and "|", each compare made only where those before it matched. Bytes before the text or
-// past its end are never loaded and match nothing.
+// The digits of a block and where its separators end.
 struct WideClassify {
     static constexpr bool kFindsSeparatorEnds = true;
 
-    VEMLO_WIDE_TARGET static __m512i bytesAt(const char* data, std::size_t size, std::size_t base,
-                                             unsigned back, bool edge) {
-        if (!edge)
-            return _mm512_loadu_si512(data + base - back);
-        // Byte i of the read is byte base - back + i of the text.
-        std::uint64_t mask = ~std::uint64_t{0};
-        if (base < back)
-            mask <<= back - base;
-        if (base + 64 - back > size)
-            mask &= _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size + back - base));
-        // The address may lie before the text; the mask keeps every byte there unread.
-        const auto from = reinterpret_cast<std::uintptr_t>(data) + base - back;
-        return _mm512_maskz_loadu_epi8(mask, reinterpret_cast<const void*>(from));
-    }
-
     VEMLO_WIDE_TARGET InOrderKeyWalk::BlockBytes operator()(const char* data, std::size_t size,
                                                             std::size_t base) const {
-        const bool edge = base < kSeparatorLast || base + 64 > size;
-        const __m512i bytes = bytesAt(data, size, base, 0, edge);
-        __mmask64 ends = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('|'));
-        ends = _mm512_mask_cmpeq_epi8_mask(ends, bytesAt(data, size, base, 1, edge),
-                                           _mm512_set1_epi8('#'));
-        ends = _mm512_mask_cmpeq_epi8_mask(ends, bytesAt(data, size, base, 2, edge),
-                                           _mm512_set1_epi8('!'));
-        ends = _mm512_mask_cmpeq_epi8_mask(ends, bytesAt(data, size, base, 3, edge),
-                                           _mm512_set1_epi8('#'));
-        ends = _mm512_mask_cmpeq_epi8_mask(ends, bytesAt(data, size, base, 4, edge),
-                                           _mm512_set1_epi8('|'));
+        const __m512i bytes = wideBytesAt(data, size, base, 0, base + 64 > size);
         return {_mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')),
                                        _mm512_set1_epi8(9)),
-                0, 0, 0, ends};
+                0, 0, 0, wideSeparatorEnds(bytes, data, size, base)};
     }
 };
 

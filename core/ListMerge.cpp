@@ -161,6 +161,14 @@ char* appendShort(char* out, std::string_view text) {
     return out;
 }
 
+// readLenientNumber for a field that is mostly a single digit, such as a bid offset: that one is
+// read without a call.
+std::int64_t readShortNumber(std::string_view text) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+        return text[0] - '0';
+    return readLenientNumber(text);
+}
+
 // The "Offset" cell of a snipe that both servers list: the main offset, "/", the mirror offset.
 std::string_view bothOffsets(std::string_view mainOffset, std::string_view mirrorOffset,
                              TextArena& arena) {
@@ -214,7 +222,7 @@ Status appendRow(std::vector<MergedRow>& rows, const MainRecord& record, bool in
     if (!record.fields[5].empty())
         statusMain = bounded(record.fields[5]);
     const std::string_view offset = bounded(record.fields[9]);
-    const std::int32_t mainOffset = asSigned32(readLenientNumber(offset));
+    const std::int32_t mainOffset = asSigned32(readShortNumber(offset));
     const std::string_view timeLeft = timeLeftText(endTime, serverNow, arena);
     const std::optional<std::string_view> comment =
         includeComments ? std::optional(bounded(record.fields[10])) : std::nullopt;
@@ -370,7 +378,7 @@ private:
 void applyMirrorFields(MergedRow& row, const AwaitingMirror& awaiting, const MirrorFields& fields,
                        TextArena& arena) {
     row.cells[ColStatusMirror] = fields.flag == "N" ? std::string_view("SCHEDULED") : fields.status;
-    row.mirrorOffset = asSigned32(readLenientNumber(fields.offset));
+    row.mirrorOffset = asSigned32(readShortNumber(fields.offset));
     const std::string_view mainOffset =
         awaiting.offsetBytes <= sizeof awaiting.offset
             ? std::string_view(awaiting.offset, awaiting.offsetBytes)
