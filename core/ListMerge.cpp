@@ -497,6 +497,16 @@ SharedAnswer shareAnswer(std::optional<std::string> text) {
 
 namespace {
 
+// How many rows ahead the mirror part of a row is asked for.
+constexpr std::size_t kAhead = 8;
+
+// Asks for the cells of a row that the mirror fills, to be written a few rows later.
+void prefetchMirrorCells(const MergedList& list, const AwaitingMirror& awaiting) {
+    const MergedRow& later = list.rows[awaiting.row];
+    __builtin_prefetch(&later.cells[ColOffset], 1);
+    __builtin_prefetch(&later.cells[ColStatusMirror], 1);
+}
+
 // Fills the mirror part of every row that looked for its mirror record, from the record at its
 // occurrence, or "N/A" where the mirror does not list it. Kept apart from the reading of the main
 // answer: the loop then has the registers to itself.
@@ -517,11 +527,8 @@ __attribute__((noinline)) void applyMirror(MergedList& list,
     for (std::size_t k = 0; k < ungrouped.size(); ++k) {
         // Rows and records a few ahead are asked for now: both have left the cache since they
         // were written and scanned.
-        constexpr std::size_t kAhead = 8;
         if (k + kAhead < ungrouped.size()) {
-            const MergedRow& later = list.rows[ungrouped[k + kAhead].row];
-            __builtin_prefetch(&later.cells[ColOffset], 1);
-            __builtin_prefetch(&later.cells[ColStatusMirror], 1);
+            prefetchMirrorCells(list, ungrouped[k + kAhead]);
             if (k + kAhead < occurrences.size() && occurrences[k + kAhead] < mirror.size()) {
                 const char* const record = mirror.data() + occurrences[k + kAhead];
                 __builtin_prefetch(record);
@@ -600,12 +607,8 @@ std::size_t settleInOrder(MergedList& list, std::span<const AwaitingMirror> ungr
     InOrderKeyWalk walk(mirror, length);
     for (std::size_t k = 0; k < ungrouped.size(); ++k) {
         // Rows a few ahead are asked for now: they have left the cache since they were written.
-        constexpr std::size_t kAhead = 8;
-        if (k + kAhead < ungrouped.size()) {
-            const MergedRow& later = list.rows[ungrouped[k + kAhead].row];
-            __builtin_prefetch(&later.cells[ColOffset], 1);
-            __builtin_prefetch(&later.cells[ColStatusMirror], 1);
-        }
+        if (k + kAhead < ungrouped.size())
+            prefetchMirrorCells(list, ungrouped[k + kAhead]);
         MergedRow& row = list.rows[ungrouped[k].row];
         std::size_t at = 0;
         switch (walk.expect(ungrouped[k].id, at)) {
