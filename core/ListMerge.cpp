@@ -198,8 +198,9 @@ struct AwaitingMirror {
 // Adds the row of a main record to `rows`; its group number goes to `groupNumber`. Fails when
 // the group field is not a number. Cells view the main text where they are a field as listed;
 // composed texts go into `arena`.
-Status appendRow(std::vector<MergedRow>& rows, const MainRecord& record, bool includeComments,
-                 std::int32_t serverNow, std::int32_t& groupNumber, TextArena& arena) {
+__attribute__((always_inline)) inline Status
+appendRow(std::vector<MergedRow>& rows, const MainRecord& record, bool includeComments,
+          std::int32_t serverNow, std::int32_t& groupNumber, TextArena& arena) {
     const std::string_view itemId = bounded(record.fields[0]);
     const std::string_view groupText = bounded(record.fields[7]);
     std::string_view groupCell = "Not grouped";
