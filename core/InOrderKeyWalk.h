@@ -85,3 +85,45 @@ private:
     BlockBytes m_previous{0, 0, 0, 0, 0};
     std::uint64_t m_previousEnds = 0;
 };
+
+// Inline: called once per id, with the common case a handful of instructions.
+inline InOrderKeyWalk::Step InOrderKeyWalk::expect(const PackedKey& key, std::size_t& at) {
+    if (m_stopped)
+        return Step::Stop;
+    while (m_windows.read == m_windows.count) {
+        if (!listMore())
+            return m_stopped ? Step::Stop : Step::Absent;
+        // Separators listed while no window was waiting lie before the next one: no record
+        // asked for from now on needs them.
+        if (m_windows.read == m_windows.count)
+            m_separators.read = m_separators.count;
+    }
+    const std::uint32_t start = m_windows.at[m_windows.read];
+    if (!(packKey(m_text.data() + start, m_keyLength) == key)) {
+        m_stopped = true;
+        return Step::Stop;
+    }
+    ++m_windows.read;
+    m_from = start;
+    at = start;
+    return Step::Found;
+}
+
+inline std::size_t InOrderKeyWalk::separatorsAhead(std::size_t wanted,
+                                                   const std::uint32_t*& first) {
+    Queue& queue = m_separators;
+    for (;;) {
+        // Those before the id belong to the records before it: mostly a record's worth, passed
+        // over eight at a time.
+        while (queue.read + 8 < queue.count && queue.at[queue.read + 8] < m_from)
+            queue.read += 8;
+        while (queue.read < queue.count && queue.at[queue.read] < m_from)
+            ++queue.read;
+        if (queue.count - queue.read >= wanted || !listMore())
+            break;
+    }
+    // Left in the queue: a record may reach past the ids after it, whose records then share
+    // these separators.
+    first = queue.at.get() + queue.read;
+    return std::min(wanted, queue.count - queue.read);
+}
