@@ -376,8 +376,10 @@ private:
 };
 
 // Fills the mirror part of a row from the fields of its mirror record.
-void applyMirrorFields(MergedRow& row, const AwaitingMirror& awaiting, const MirrorFields& fields,
-                       TextArena& arena) {
+__attribute__((always_inline)) inline void applyMirrorFields(MergedRow& row,
+                                                             const AwaitingMirror& awaiting,
+                                                             const MirrorFields& fields,
+                                                             TextArena& arena) {
     row.cells[ColStatusMirror] = fields.flag == "N" ? std::string_view("SCHEDULED") : fields.status;
     row.mirrorOffset = asSigned32(readShortNumber(fields.offset));
     const std::string_view mainOffset =
