@@ -5,6 +5,7 @@
 #include "SeparatorIndex.h"
 #include "SeparatorScanner.h"
 #include "TimeLeft.h"
+#include "TimeLeftText.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
@@ -150,7 +151,7 @@ std::string_view timeLeftText(std::uint32_t endTime, std::int32_t serverNow, Tex
     const auto left = static_cast<std::int32_t>(endTime - static_cast<std::uint32_t>(serverNow));
     constexpr std::size_t kRoom = 64;
     auto& out = *reinterpret_cast<char(*)[kRoom]>(arena.room(kRoom));
-    return arena.commit(formatSecondsLeft(left, out));
+    return arena.commit(writeSecondsLeft(left, out));
 }
 
 // Appends a short text byte by byte: a field such as an offset is a digit or two, for which a
