@@ -180,11 +180,6 @@ std::string_view bothOffsets(std::string_view mainOffset, std::string_view mirro
     return arena.commit(static_cast<std::size_t>(p - out));
 }
 
-const MergedRow& emptyRow() {
-    static const MergedRow empty;
-    return empty;
-}
-
 // What the merge keeps of a main record whose mirror record is looked for: the row, and its
 // main offset. The offset is copied while the main text is still in the cache, since the mirror
 // is read long after and a short field read from a cold text would stall every row.
@@ -228,21 +223,12 @@ appendRow(std::vector<MergedRow>& rows, const MainRecord& record, bool includeCo
     const std::string_view timeLeft = timeLeftText(endTime, serverNow, arena);
     const std::optional<std::string_view> comment =
         includeComments ? std::optional(bounded(record.fields[10])) : std::nullopt;
-    // Starts as a copy of an empty row, which takes a few wide stores (a row cleared in place
-    // takes a string instruction that is slow to start); the cells are then stored one by one,
-    // as a whole array built first would be read back before its stores had completed.
-    MergedRow& row = rows.emplace_back(emptyRow());
-    row.cells[ColItemId] = itemId;
-    row.cells[ColTitle] = bounded(record.fields[6]);
-    row.cells[ColGroup] = groupCell;
-    row.cells[ColHighBid] = bounded(record.fields[2]);
-    row.cells[ColMaxBid] = bounded(record.fields[3]);
-    row.cells[ColOffset] = offset;
-    row.cells[ColTimeToEnd] = timeLeft;
-    row.cells[ColStatusMain] = statusMain;
-    row.endTime = endTime;
-    row.mainOffset = mainOffset;
-    row.comment = comment;
+    // Built in place, each part written once: a row cleared first takes a string instruction
+    // that is slow to start, and a row built elsewhere and copied would be read back before its
+    // stores had completed.
+    rows.emplace_back(itemId, bounded(record.fields[6]), groupCell, bounded(record.fields[2]),
+                      bounded(record.fields[3]), offset, timeLeft, statusMain, endTime, mainOffset,
+                      comment);
     return Done{};
 }
 
