@@ -1,6 +1,6 @@
 #include "InOrderKeyWalk.h"
 
-#include "WideSeparatorEnds.h"
+#include "SeparatorBits.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,11 +26,6 @@ constexpr std::size_t kItemIdLength = 12;
 // Windows waiting to be taken: far more than a list answer holds between two ids. A text with
 // more is not what the walk is for, and stopping keeps its memory small.
 constexpr std::size_t kMostWaitingWindows = 1024;
-
-// `bits` moved `shift` places on (1 to 63), the places freed filled from the block before.
-inline std::uint64_t carried(std::uint64_t bits, std::uint64_t previous, unsigned shift) {
-    return (bits << shift) | (previous >> (64 - shift));
-}
 
 // Appends the start of every separator that ends in the block at `base`, one at a time.
 struct AppendSeparatorsPortably {
@@ -206,20 +201,11 @@ struct WideClassify {
     }
 };
 
-// The offsets of a block's separator ends packed together and written at once.
+// The starts of a block's separators packed together and written at once.
 struct WideAppendSeparators {
     VEMLO_WIDE_TARGET std::size_t operator()(std::uint32_t* out, std::uint64_t ends,
                                              std::size_t base) const {
-        alignas(64) static constexpr std::uint8_t kOffsets[64] = {
-            0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-            22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
-            44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
-        const __m512i packed = _mm512_maskz_compress_epi8(ends, _mm512_load_si512(kOffsets));
-        const __m512i positions =
-            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)),
-                             _mm512_set1_epi32(static_cast<int>(base - kSeparatorLast)));
-        _mm512_storeu_si512(out, positions);
-        return static_cast<std::size_t>(std::popcount(ends));
+        return wideStoreSeparatorStarts(out, ends, base);
     }
 };
 

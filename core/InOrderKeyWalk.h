@@ -18,7 +18,6 @@
 // walk stops, and the ids left are looked for the general way.
 class InOrderKeyWalk {
 public:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     static constexpr std::size_t kLongestKey = 16;
 
     enum class Step {
@@ -39,7 +38,7 @@ public:
     // text ends, or where the walk had to stop (see stopped()).
     std::size_t separatorsAhead(std::size_t wanted, const std::uint32_t*& first);
 
-    // True once the walk has stopped: what it answers from then on is Stop or npos.
+    // True once the walk has stopped: every id from then on is answered with Stop.
     bool stopped() const { return m_stopped; }
 
     // The bytes of one block that are digits, "|", "#" and "!", and where separators end (when

@@ -376,6 +376,18 @@ __attribute__((always_inline)) inline void applyMirrorFields(MergedRow& row,
     row.cells[ColOffset] = bothOffsets(mainOffset, fields.offset, arena);
 }
 
+// Whether a packed text of `bytes` bytes (at most 8) is digits only.
+bool digitsOnly(std::uint64_t word, std::size_t bytes) {
+    if (bytes == 0)
+        return true;
+    const std::uint64_t kept =
+        bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+    // Every byte is "0" to "9" when its high half is 3 and adding 6 keeps it so.
+    const std::uint64_t highHalves = 0xF0F0F0F0F0F0F0F0 & kept;
+    const std::uint64_t threes = 0x3030303030303030 & kept;
+    return (word & highHalves) == threes && ((word + 0x0606060606060606) & highHalves) == threes;
+}
+
 // Reads eight decimal digits at once (an end time has ten); false when any of them is not a
 // digit.
 bool readEightDigits(const char* text, std::uint32_t& value) {
@@ -384,10 +396,7 @@ bool readEightDigits(const char* text, std::uint32_t& value) {
     } else {
         std::uint64_t chunk;
         std::memcpy(&chunk, text, 8);
-        // Every byte is "0" to "9" when its high half is 3 and adding 6 keeps it so.
-        constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
-        if (((chunk & kHighHalves) | (((chunk + 0x0606060606060606) & kHighHalves) >> 4)) !=
-            0x3333333333333333)
+        if (!digitsOnly(chunk, 8))
             return false;
         // Pairs of digits, then pairs of pairs, each step one multiplication; the first byte
         // is the most significant digit.
@@ -533,18 +542,6 @@ __attribute__((noinline)) void applyMirror(MergedList& list,
         else
             applyMirrorFields(row, ungrouped[k], reader.fieldsAt(occurrences[k]), list.texts);
     }
-}
-
-// Whether a packed text of `bytes` bytes (at most 8) is digits only.
-bool digitsOnly(std::uint64_t word, std::size_t bytes) {
-    if (bytes == 0)
-        return true;
-    const std::uint64_t kept =
-        bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
-    // Every byte is "0" to "9" when its high half is 3 and adding 6 keeps it so.
-    const std::uint64_t highHalves = 0xF0F0F0F0F0F0F0F0 & kept;
-    const std::uint64_t threes = 0x3030303030303030 & kept;
-    return (word & highHalves) == threes && ((word + 0x0606060606060606) & highHalves) == threes;
 }
 
 // True when no two of the ids are the same. A small table of the ids seen so far: a set

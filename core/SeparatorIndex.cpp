@@ -1,5 +1,6 @@
 #include "SeparatorIndex.h"
 
+#include "SeparatorBits.h"
 #include "SeparatorScanner.h"
 
 #include <algorithm>
@@ -89,19 +90,10 @@ struct SeparatorBytes {
 
 VEMLO_WIDE_TARGET inline SeparatorBytes separatorBytes(const char* data, std::size_t size,
                                                        std::size_t base) {
-    const __m512i bytes =
-        base + 64 <= size
-            ? _mm512_loadu_si512(data + base)
-            : _mm512_maskz_loadu_epi8(
-                  _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(size - base)), data + base);
+    const __m512i bytes = wideBytesAt(data, size, base, 0, base + 64 > size);
     return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('|')),
             _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('#')),
             _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('!'))};
-}
-
-// `bits` moved `shift` places on (1 to 63), the places freed filled from the block before.
-inline std::uint64_t carried(std::uint64_t bits, std::uint64_t previous, unsigned shift) {
-    return (bits << shift) | (previous >> (64 - shift));
 }
 
 } // namespace
@@ -122,11 +114,6 @@ VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stre
     std::uint64_t previousEnds = 0;
     SeparatorBytes previous{0, 0, 0};
 
-    alignas(64) static constexpr std::uint8_t kOffsets[64] = {
-        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
-        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
-    const __m512i offsets = _mm512_load_si512(kOffsets);
     constexpr unsigned kLast = kLength - 1;
 
     for (std::size_t base = 0; base < size; base += 64) {
@@ -166,14 +153,8 @@ VEMLO_WIDE_TARGET void SeparatorIndex::listWithWideVectors(std::string_view stre
             previousEnds = kept;
             continue;
         }
-        // All of them count: their offsets are packed together and written at once. A block
-        // holds at most 13 separator ends, so 16 positions always take them.
-        const __m512i packed = _mm512_maskz_compress_epi8(ends, offsets);
-        const __m512i positions = _mm512_add_epi32(
-            _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, packed, 0)),
-            _mm512_set1_epi32(static_cast<int>(base - kLast)));
-        _mm512_storeu_si512(out + count, positions);
-        count += static_cast<std::size_t>(std::popcount(ends));
+        // All of them count: they are written at once.
+        count += wideStoreSeparatorStarts(out + count, ends, base);
         previousEnds = ends;
     }
     m_count = count;
