@@ -4,10 +4,10 @@
 // the same 4,095 end times into a char buffer: the least any pass can cost.
 
 #include "AppFonts.h"
-#include "ClockPass.h"
-#include "SnipeTable.h"
+#include "table/ClockPass.h"
+#include "table/SnipeTable.h"
 #include "SnipeTableModel.h"
-#include "TimeLeft.h"
+#include "table/TimeLeft.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -11,9 +11,9 @@
 #include "AppFonts.h"
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
-#include "SnipeTable.h"
+#include "table/SnipeTable.h"
 #include "StandinServer.h"
-#include "TimeLeft.h"
+#include "table/TimeLeft.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -21,7 +21,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
-#include "UrlCoding.h"
+#include "text/UrlCoding.h"
 
 #include <QApplication>
 #include <QDir>

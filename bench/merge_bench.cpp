@@ -2,7 +2,7 @@
 // beside the same merge with one plain substring search of the mirror answer per snipe, and
 // beside a single memchr over both answers (the least any reading of them can cost).
 
-#include "ListMerge.h"
+#include "lists/ListMerge.h"
 
 #include "RandomTitle.h"
 

@@ -1,9 +1,9 @@
 // An answer as it arrives: the Content-Type is the input up to the first line end, the body is
 // the rest. Decoding must give valid UTF-8, and quoting it in a message must fit the message.
 
-#include "AnswerText.h"
-#include "ServiceCommand.h"
-#include "Utf8Text.h"
+#include "text/AnswerText.h"
+#include "service/ServiceCommand.h"
+#include "text/Utf8Text.h"
 
 #include <cstddef>
 #include <cstdint>

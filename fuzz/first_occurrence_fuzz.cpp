@@ -2,8 +2,8 @@
 // substring search. Keys are the zero-separated pieces before the last zero byte; the text is
 // what follows it.
 
-#include "FirstOccurrenceFinder.h"
-#include "ListMerge.h"
+#include "lists/FirstOccurrenceFinder.h"
+#include "lists/ListMerge.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The small readers of the list answers: the service's time, group fields, lenient numbers
 // and the time-left text of whatever number comes out.
 
-#include "ListMerge.h"
-#include "TimeLeft.h"
+#include "lists/ListMerge.h"
+#include "table/TimeLeft.h"
 
 #include <cstddef>
 #include <cstdint>

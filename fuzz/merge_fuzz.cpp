@@ -3,8 +3,8 @@
 // splits into the main and the mirror answer. Checks the single-pass mirror search against the
 // plain one on every input.
 
-#include "ListMerge.h"
-#include "SnipeTable.h"
+#include "lists/ListMerge.h"
+#include "table/SnipeTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A list answer's separators, listed at once in both vector widths and walked one by one from a
 // position taken from the input: each must find what a plain search finds.
 
-#include "SeparatorIndex.h"
-#include "SeparatorScanner.h"
+#include "lists/SeparatorIndex.h"
+#include "lists/SeparatorScanner.h"
 
 #include <cstddef>
 #include <cstdint>

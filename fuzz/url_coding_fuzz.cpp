@@ -1,7 +1,7 @@
 // URL coding of the login and of every value put into an address: decoding what was encoded
 // gives the text back, and a wire-safe address holds no blank, control or 8-bit byte.
 
-#include "UrlCoding.h"
+#include "text/UrlCoding.h"
 
 #include <cstddef>
 #include <cstdint>

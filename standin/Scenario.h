@@ -45,7 +45,7 @@
 // "delete", "settings", "purge", "importwatchlist", "importvemlolist", "upload". A verbatim
 // answer replaces the computed one after the login has been checked and changes nothing.
 
-#include "Result.h"
+#include "base/Result.h"
 
 #include <cstdint>
 #include <map>

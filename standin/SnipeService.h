@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FormQuery.h"
-#include "Result.h"
+#include "base/Result.h"
 #include "Scenario.h"
 
 #include <cstdint>

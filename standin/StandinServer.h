@@ -2,7 +2,7 @@
 
 #include "FaultSpec.h"
 #include "LoggedRequest.h"
-#include "Result.h"
+#include "base/Result.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Endpoints.h"
-#include "HttpTransport.h"
+#include "net/Endpoints.h"
+#include "net/HttpTransport.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "SnipeTableModel.h"
 
-#include "SnipeTable.h"
+#include "table/SnipeTable.h"
 
 SnipeTableModel::SnipeTableModel(SnipeTable& table, QObject* parent)
     : QAbstractTableModel(parent), m_table(table) {}

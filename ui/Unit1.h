@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SharedText.h"
-#include "SnipeTable.h"
-#include "ThreadComponent.h"
+#include "base/SharedText.h"
+#include "table/SnipeTable.h"
+#include "base/ThreadComponent.h"
 
 #include <QMainWindow>
 

@@ -1,11 +1,11 @@
 #include "Unit2.h"
 
-#include "Credentials.h"
+#include "login/Credentials.h"
 #include "DesignLayout.h"
 #include "ErrorBox.h"
 #include "SecretStore.h"
 #include "Unit1.h"
-#include "UrlCoding.h"
+#include "text/UrlCoding.h"
 
 #include <QCheckBox>
 #include <QLabel>

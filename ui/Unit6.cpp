@@ -1,12 +1,12 @@
 #include "Unit6.h"
 
 #include "AppFonts.h"
-#include "Credentials.h"
+#include "login/Credentials.h"
 #include "DesignLayout.h"
 #include "LogoImage.h"
 #include "OpenUrl.h"
 #include "ServiceContacts.h"
-#include "SubscriptionPage.h"
+#include "service/SubscriptionPage.h"
 #include "Unit2.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "Credentials.h"
+#include "login/Credentials.h"
 #include "ModalBoxWatcher.h"
 #include "NullSecretStore.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "UrlCoding.h"
+#include "text/UrlCoding.h"
 
 #include <QCheckBox>
 #include <QLabel>

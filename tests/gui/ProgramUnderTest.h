@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Credentials.h"
+#include "login/Credentials.h"
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
 #include "StandinFixture.h"
 #include "TempFolder.h"
-#include "TimeLeft.h"
+#include "table/TimeLeft.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -13,7 +13,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
-#include "UrlCoding.h"
+#include "text/UrlCoding.h"
 
 #include <QDir>
 #include <QTest>

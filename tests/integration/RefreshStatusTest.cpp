@@ -1,8 +1,8 @@
-#include "RefreshStatus.h"
+#include "service/RefreshStatus.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
-#include "TimeLeft.h"
-#include "UrlCoding.h"
+#include "table/TimeLeft.h"
+#include "text/UrlCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ServiceCall.h"
-#include "AnswerText.h"
-#include "ServiceCommand.h"
+#include "service/ServiceCall.h"
+#include "text/AnswerText.h"
+#include "service/ServiceCommand.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
 

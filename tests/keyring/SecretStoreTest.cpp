@@ -1,8 +1,8 @@
-#include "Credentials.h"
+#include "login/Credentials.h"
 #include "KeychainSecretStore.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "UrlCoding.h"
+#include "text/UrlCoding.h"
 
 #include "../gui/ModalBoxWatcher.h"
 #include "../gui/TempFolder.h"

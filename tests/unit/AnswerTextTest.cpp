@@ -1,5 +1,5 @@
-#include "AnswerText.h"
-#include "Iconv.h"
+#include "text/AnswerText.h"
+#include "text/Iconv.h"
 
 #include <gtest/gtest.h>
 

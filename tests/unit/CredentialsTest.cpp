@@ -1,5 +1,5 @@
-#include "Credentials.h"
-#include "UrlCoding.h"
+#include "login/Credentials.h"
+#include "text/UrlCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FirstOccurrenceFinder.h"
-#include "ListMerge.h"
+#include "lists/FirstOccurrenceFinder.h"
+#include "lists/ListMerge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ListMerge.h"
+#include "lists/ListMerge.h"
 
 #include <gtest/gtest.h>
 

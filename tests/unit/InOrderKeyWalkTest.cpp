@@ -1,4 +1,4 @@
-#include "InOrderKeyWalk.h"
+#include "lists/InOrderKeyWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ListMerge.h"
-#include "TimeLeft.h"
+#include "lists/ListMerge.h"
+#include "table/TimeLeft.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SeparatorIndex.h"
-#include "SeparatorScanner.h"
+#include "lists/SeparatorIndex.h"
+#include "lists/SeparatorScanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ServiceCommand.h"
-#include "AnswerText.h"
-#include "UrlCoding.h"
+#include "service/ServiceCommand.h"
+#include "text/AnswerText.h"
+#include "text/UrlCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SettingsAnswer.h"
+#include "service/SettingsAnswer.h"
 
 #include <gtest/gtest.h>
 

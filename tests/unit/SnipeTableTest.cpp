@@ -1,4 +1,4 @@
-#include "SnipeTable.h"
+#include "table/SnipeTable.h"
 
 #include <gtest/gtest.h>
 

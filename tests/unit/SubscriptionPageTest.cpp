@@ -1,4 +1,4 @@
-#include "SubscriptionPage.h"
+#include "service/SubscriptionPage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TextArena.h"
-#include "SnipeTable.h"
+#include "lists/TextArena.h"
+#include "table/SnipeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TimeLeft.h"
+#include "table/TimeLeft.h"
 
 #include <gtest/gtest.h>
 

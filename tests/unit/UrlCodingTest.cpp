@@ -1,4 +1,4 @@
-#include "UrlCoding.h"
+#include "text/UrlCoding.h"
 
 #include <gtest/gtest.h>
 

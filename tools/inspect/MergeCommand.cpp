@@ -1,12 +1,12 @@
 #include "MergeCommand.h"
 
-#include "AnswerText.h"
+#include "text/AnswerText.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
-#include "ListMerge.h"
-#include "ServiceCommand.h"
+#include "lists/ListMerge.h"
+#include "service/ServiceCommand.h"
 #include "TablePrinter.h"
-#include "TimeLeft.h"
+#include "table/TimeLeft.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "RefreshCommand.h"
 
-#include "Endpoints.h"
+#include "net/Endpoints.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
-#include "RefreshStatus.h"
+#include "service/RefreshStatus.h"
 #include "TablePrinter.h"
-#include "UrlCoding.h"
+#include "text/UrlCoding.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SnipeTable.h"
+#include "table/SnipeTable.h"
 
 #include <ostream>
 

@@ -4,8 +4,8 @@
 #include "ExitCodes.h"
 #include "MergeCommand.h"
 #include "RefreshCommand.h"
-#include "TimeLeft.h"
-#include "UrlCoding.h"
+#include "table/TimeLeft.h"
+#include "text/UrlCoding.h"
 
 #include <charconv>
 #include <cstdint>

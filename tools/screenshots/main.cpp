@@ -7,7 +7,7 @@
 #include "AppFonts.h"
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
-#include "SnipeTable.h"
+#include "table/SnipeTable.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
