@@ -51,6 +51,14 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// A command line the tool cannot use gets one line on stderr that names the problem and how to
+// see the usage, rather than the whole usage text.
+void expectOneLineProblem(const ProcessResult& result, const std::string& problem,
+                          const std::string& label) {
+    EXPECT_EQ(result.err, "vemlo-inspect: " + problem + " (vemlo-inspect --help shows the usage)\n")
+        << label;
+}
+
 std::vector<std::string> fields(const std::string& line) {
     std::vector<std::string> result;
     std::size_t start = 0;
@@ -157,31 +165,39 @@ TEST_F(InspectTest, TimeLeftAndUrlCoding) {
         std::vector<std::string> args;
         int exitStatus;
         const char* out;
+        const char* problem = ""; // named on the one line of a refused command line
     };
     const Case cases[] = {
         {{"time-left", "90061"}, 0, "1 d, 1 h, 1 m, 1 s\n"},
         {{"time-left", "0"}, 0, "0 seconds\n"},
         {{"time-left", "-1"}, 0, "ENDED\n"},
         {{"time-left", "3600"}, 0, "1 h, 0 m, 0 s\n"},
-        {{"time-left", "2147483648"}, 1, ""},
-        {{"time-left", "12s"}, 1, ""},
-        {{"time-left"}, 1, ""},
+        {{"time-left", "2147483648"}, 1, "", "not a 32-bit number of seconds: 2147483648"},
+        {{"time-left", "12s"}, 1, "", "not a 32-bit number of seconds: 12s"},
+        {{"time-left"}, 1, "", "time-left takes one number of seconds"},
         {{"urlencode", "secret pass&1"}, 0, "secret+pass%261\n"},
         {{"urlencode", "caf\xc3\xa9=1"}, 0, "caf%C3%A9%3D1\n"},
         {{"urldecode", "a%09b%5C+c%0D%0A"}, 0, "a\\tb\\\\ c\\r\\n\n"},
         {{"urldecode", "100%"}, 0, "100%\n"},
-        {{"urlencode"}, 1, ""},
-        {{"nonsense"}, 1, ""},
-        {{}, 1, ""},
+        {{"urlencode"}, 1, "", "urlencode and urldecode take one text"},
+        {{"nonsense"}, 1, "", "unknown command: nonsense"},
+        // An argument that holds a line end cannot split the message.
+        {{"bad\ncommand"}, 1, "", "unknown command: bad\\ncommand"},
+        {{}, 1, "", "no command given"},
+        {{"--help"}, 0, nullptr},
     };
     for (const Case& c : cases) {
         const ProcessResult result = run(c.args);
         const std::string label = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(result.exitStatus, c.exitStatus) << label;
-        EXPECT_EQ(result.out, c.out) << label;
-        if (c.exitStatus != 0) {
-            EXPECT_NE(result.err.find("usage:"), std::string::npos) << label;
+        if (c.out == nullptr) {
+            EXPECT_NE(result.out.find("usage:"), std::string::npos) << label;
+            EXPECT_EQ(result.err, "") << label;
+        } else {
+            EXPECT_EQ(result.out, c.out) << label;
         }
+        if (c.exitStatus != 0)
+            expectOneLineProblem(result, c.problem, label);
     }
 }
 
@@ -277,9 +293,15 @@ TEST_F(InspectTest, MergeMessagesAndFailures) {
          1,
          "",
          "absent.txt"},
-        {{"merge", "--mirror", good.string()}, 1, "", "usage:"},
-        {{"merge", "--main", good.string(), "--now", "soon"}, 1, "", "usage:"},
-        {{"merge", "--main", good.string(), "--bogus"}, 1, "", "usage:"},
+        {{"merge", "--mirror", good.string()}, 1, "", "merge needs --main FILE"},
+        {{"merge", "--main", good.string(), "--now", "soon"},
+         1,
+         "",
+         "--now takes seconds since 1970 as a 32-bit number"},
+        {{"merge", "--main", good.string(), "--bogus"},
+         1,
+         "",
+         "unexpected argument to merge: --bogus"},
     };
     for (const Case& c : cases) {
         const ProcessResult result = run(c.args);
@@ -297,6 +319,8 @@ TEST_F(InspectTest, MergeMessagesAndFailures) {
         } else {
             EXPECT_NE(result.err.find(c.errText), std::string::npos) << label << ": " << result.err;
         }
+        if (c.exitStatus == 1)
+            EXPECT_EQ(lines(result.err).size(), 1u) << label << ": " << result.err;
     }
 }
 

@@ -40,8 +40,10 @@ exit status: 0 done (also when messages were shown), 1 usage or file error,
 2 a snipe group that is not a number, 3 the service could not be reached.
 )";
 
+// One line that names the problem: the whole usage text would bury it, and a script that reads
+// standard error wants the reason, not the manual.
 int usageError(const std::string& problem) {
-    std::cerr << "vemlo-inspect: " << problem << "\n\n" << kUsage;
+    std::cerr << "vemlo-inspect: " << problem << " (vemlo-inspect --help shows the usage)\n";
     return kExitUsageOrFile;
 }
 
@@ -59,7 +61,7 @@ int timeLeft(const std::vector<std::string_view>& args) {
         return usageError("time-left takes one number of seconds");
     const std::optional<std::int32_t> seconds = wholeNumber<std::int32_t>(args[0]);
     if (!seconds)
-        return usageError("not a 32-bit number of seconds: " + std::string(args[0]));
+        return usageError("not a 32-bit number of seconds: " + escapedText(args[0]));
     std::cout << formatSecondsLeft(*seconds) << '\n';
     return kExitOk;
 }
@@ -89,7 +91,7 @@ int merge(const std::vector<std::string_view>& args) {
             if (!options.now)
                 return usageError("--now takes seconds since 1970 as a 32-bit number");
         } else {
-            return usageError("unexpected argument to merge: " + std::string(arg));
+            return usageError("unexpected argument to merge: " + escapedText(arg));
         }
     }
     if (!haveMain)
@@ -115,9 +117,9 @@ int main(int argc, char** argv) {
             return usageError("refresh takes no arguments; the login comes from the environment");
         return runRefreshCommand();
     }
-    if (command == "--help" || command == "help") {
+    if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;
         return kExitOk;
     }
-    return usageError("unknown command: " + std::string(command));
+    return usageError("unknown command: " + escapedText(command));
 }
