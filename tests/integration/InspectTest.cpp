@@ -404,4 +404,68 @@ TEST_F(InspectTest, RefreshFailures) {
     }
 }
 
+TEST_F(InspectTest, PriceOfASavedPage) {
+    const std::string auction = file("auction.html", "<div>Current bid: US $12.50</div>").string();
+    const std::string shown =
+        file("shown.html", "<div data-testid=x-price-primary><span>EUR 164,00</span></div>")
+            .string();
+    const std::string none = file("none.html", "<html>Sorry</html>").string();
+    const std::string noDigit = file("nodigit.html", "Current bid: US $ soon").string();
+    const std::string removed = file("removed.html", "This listing has been removed").string();
+    const std::string latin1 = file("latin1.html", "Current bid: \xA3"
+                                                   "5.00 GBP")
+                                   .string();
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        const char* out;
+        const char* problem = "";
+    };
+    const Case cases[] = {
+        {{"price", "--page", auction}, 0, "price\t12.50\t12.50\t1\t-\t\n"},
+        {{"price", "--page", auction, "--high", "12.50"}, 0, "price\t12.50\t12.50\t0\t-\t\n"},
+        {{"price", "--page", auction, "--high", "N/A"}, 0, "price\t12.50\t12.50\t1\t-\t\n"},
+        {{"price", "--page", auction, "--high", "3", "--time-left", ""},
+         0,
+         "price\t12.50\t3\t0\t-\t\n"},
+        {{"price", "--page", shown}, 0, "page-price\t164,00\t164,00\t1\t-\t\n"},
+        {{"price", "--page", none, "--row", "3", "--item", "42\t7", "--high", "1"},
+         0,
+         "no-label\t\t1\t0\t0\tError 359: Current bid not found for item 3: 42\\t7\n"},
+        {{"price", "--page", noDigit, "--item", "42"},
+         0,
+         "no-price-start\t\t\t0\t0\tError 360 for 42\n"},
+        {{"price", "--page", removed, "--item", "42"},
+         0,
+         "unavailable\t\t\t0\t0\tError 359 for 42...\n"},
+        {{"price", "--page", auction, "--charset", "x-no-such-charset"},
+         0,
+         "unreadable\t\t\t0\t1\tCould not connect to Vemlo (3).\n"},
+        {{"price", "--page", auction, "--charset", "utf-8; x"},
+         0,
+         "unreadable\t\t\t0\t1\tCould not connect to Vemlo (3).\n"},
+        {{"price", "--page", latin1, "--charset", "ISO-8859-1"}, 0, "price\t5.00\t5.00\t1\t-\t\n"},
+        {{"price", "--page", (fs::path(auction).parent_path() / "missing.html").string()}, 1, ""},
+        {{"price"}, 1, "", "price needs --page FILE"},
+        {{"price", "--page", auction, "--row", "x"}, 1, "", "--row takes a row number from 1: x"},
+        {{"price", "--page", auction, "--row", "0"}, 1, "", "--row takes a row number from 1: 0"},
+        {{"price", "--page", auction, "--bogus", "1"},
+         1,
+         "",
+         "unexpected argument to price: --bogus"},
+        {{"price", "--page"}, 1, "", "unexpected argument to price: --page"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = run(c.args);
+        const std::string label = c.args.size() > 2 ? c.args.back() : "price";
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label;
+        EXPECT_EQ(result.out, c.out) << label;
+        if (c.exitStatus != 0 && *c.problem != '\0')
+            expectOneLineProblem(result, c.problem, label);
+        if (c.exitStatus != 0) {
+            EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+        }
+    }
+}
+
 } // namespace

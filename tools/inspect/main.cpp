@@ -3,6 +3,7 @@
 #include "EscapedText.h"
 #include "ExitCodes.h"
 #include "MergeCommand.h"
+#include "PriceCommand.h"
 #include "RefreshCommand.h"
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
@@ -27,6 +28,14 @@ constexpr const char* kUsage =
   vemlo-inspect merge --main FILE [--mirror FILE] [--comments] [--now EPOCH]
       merges saved main and mirror list answers (read as UTF-8) into an empty table
       and prints it; --now fixes the service's clock at EPOCH for "Time To End"
+  vemlo-inspect price --page FILE [--charset NAME] [--row N] [--item ID] [--high TEXT]
+                      [--time-left TEXT]
+      reads a saved eBay item page (decoded from NAME, UTF-8 by default) as the price
+      refresh reads it for a row with those cells (row 1, item "1", empty "High Bid",
+      "Time To End" "1 m, 0 s" unless given) and prints one line: the outcome
+      (unreadable, unavailable, no-label, no-price-start, price, page-price), the price
+      text, "High Bid" after the read, PriceChanged (0 or 1), the status panel (0, 1 or
+      -) and the status text
   vemlo-inspect refresh
       runs "Refresh Status" against the service (VEMLO_SERVICE_URL, VEMLO_CA_FILE)
       with the login in VEMLO_USER and VEMLO_PASSWORD, and prints the table
@@ -99,6 +108,39 @@ int merge(const std::vector<std::string_view>& args) {
     return runMergeCommand(options);
 }
 
+int price(const std::vector<std::string_view>& args) {
+    PriceCommandOptions options;
+    bool havePage = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (i + 1 >= args.size())
+            return usageError("unexpected argument to price: " + escapedText(arg));
+        const std::string_view value = args[++i];
+        if (arg == "--page") {
+            options.pageFile = value;
+            havePage = true;
+        } else if (arg == "--charset") {
+            options.charset = std::string(value);
+        } else if (arg == "--row") {
+            const std::optional<int> row = wholeNumber<int>(value);
+            if (!row || *row < 1)
+                return usageError("--row takes a row number from 1: " + escapedText(value));
+            options.row = *row;
+        } else if (arg == "--item") {
+            options.itemId = value;
+        } else if (arg == "--high") {
+            options.highBid = value;
+        } else if (arg == "--time-left") {
+            options.timeToEnd = value;
+        } else {
+            return usageError("unexpected argument to price: " + escapedText(arg));
+        }
+    }
+    if (!havePage)
+        return usageError("price needs --page FILE");
+    return runPriceCommand(options);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +154,8 @@ int main(int argc, char** argv) {
         return urlCoding(args, command == "urlencode");
     if (command == "merge")
         return merge(args);
+    if (command == "price")
+        return price(args);
     if (command == "refresh") {
         if (!args.empty())
             return usageError("refresh takes no arguments; the login comes from the environment");
