@@ -1,0 +1,117 @@
+// An item page as it may arrive: the first byte picks the declared charset and whether the body
+// came gzip-compressed, the rest is the body. Whatever it holds, the reading ends with one of its
+// findings, stays inside the text and gives a price of digits, '.' and ',' only.
+
+#include "prices/ItemPageRead.h"
+#include "prices/PagePriceReader.h"
+#include "prices/PriceReader.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// A compressed page may be a bomb: more than this is no page this program reads.
+constexpr std::size_t kMaxInflated = 8u << 20;
+
+// The body as a response that declared "Content-Encoding: gzip" gives it; none when it is cut
+// short, is not gzip at all, or inflates past the bound (all an unreadable body).
+std::optional<std::string> gunzip(std::string_view body) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    std::string out;
+    char chunk[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+        if (out.size() > kMaxInflated)
+            status = Z_DATA_ERROR;
+    }
+    // A body that ends before its stream does stops with Z_BUF_ERROR: unreadable as well.
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+bool isPriceText(std::string_view price) {
+    for (char c : price) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == ','))
+            return false;
+    }
+    return true;
+}
+
+constexpr const char* kContentTypes[] = {
+    "text/html",
+    "text/html; charset=utf-8",
+    "text/html; charset=ISO-8859-1",
+    "text/html; charset=windows-1252",
+    "text/html; charset=x-unknown",
+    "text/html; charset=UTF-16",
+    "",
+    "text/html; charset=\"../../etc/x\"",
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::uint8_t mode = data[0];
+    std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const char* contentType = kContentTypes[mode & 7];
+
+    std::optional<std::string> inflated;
+    std::optional<std::string> text;
+    if ((mode & 8) != 0) {
+        inflated = gunzip(body);
+        if (inflated)
+            text = decodeItemPage(*inflated, contentType);
+    } else {
+        text = decodeItemPage(body, contentType);
+    }
+
+    if (text) {
+        const std::string_view page = *text;
+        if (const std::optional<std::size_t> label = findBidLabel(page)) {
+            if (*label >= page.size())
+                __builtin_trap();
+            const std::optional<std::size_t> start = FindPriceStart(page, *label);
+            if (start && *start > page.size())
+                __builtin_trap();
+        }
+        if (const std::optional<std::string> shown = readShownPrice(page)) {
+            if (shown->empty() || !isPriceText(*shown))
+                __builtin_trap();
+        }
+    }
+
+    const PageFinding finding = findItemPagePrice(text);
+    if (!isPriceText(finding.price))
+        __builtin_trap();
+    const bool priced =
+        finding.kind == PageReadKind::Price || finding.kind == PageReadKind::PagePrice;
+    if (!priced && !finding.price.empty())
+        __builtin_trap();
+    if (!text && finding.kind != PageReadKind::Unreadable)
+        __builtin_trap();
+
+    const PageReadOutcome outcome = applyPageFinding(finding, {2, "123", "1 m, 0 s", "N/A"});
+    if (priced != !outcome.statusPanel.has_value())
+        __builtin_trap();
+    if (priced && outcome.highBid != finding.price)
+        __builtin_trap();
+    return 0;
+}
