@@ -78,6 +78,76 @@ TEST(ApplyPageFindingTest, PriceTextIsGivenEvenWhenTheCellStays) {
     EXPECT_EQ(outcome.highBid, "9");
 }
 
+// The most hostile pages: each ends with one of the findings, inside the text.
+TEST(ItemPageBadInputTest, EachGivesAnOutcome) {
+    std::string huge(20u << 20, 'x');
+    huge.replace(huge.size() - 12, 12, "Current bid:");
+    std::string hugeShown(20u << 20, '<');
+    hugeShown.replace(0, 27, "data-testid=x-price-primary");
+    const struct {
+        const char* what;
+        std::string body;
+        std::string contentType;
+        PageReadKind kind;
+        std::string price;
+    } cases[] = {
+        {"empty body", "", "", PageReadKind::NoLabel, ""},
+        {"20 MB with the label in its last bytes", huge, "", PageReadKind::NoPriceStart, ""},
+        {"20 MB of tags after a price element", hugeShown, "", PageReadKind::NoLabel, ""},
+        {"a label in the last byte", "<p>Verkauft f", "", PageReadKind::NoPriceStart, ""},
+        {"an anchor at the window's end",
+         "Current bid:" + std::string(1003, ' ') + "itemprop=\"price\"", "",
+         PageReadKind::NoPriceStart, ""},
+        {"a marker cut by the page's end", "Current bid: US", "", PageReadKind::NoPriceStart, ""},
+        {"a prefix marker cut by the page's end", "Current bid: AU</fo", "",
+         PageReadKind::NoPriceStart, ""},
+        {"a pound reference at the end", "Current bid: &#163;", "", PageReadKind::Price, ""},
+        {"no digit anywhere after the start", "Current bid: GBP -.-", "",
+         PageReadKind::NoPriceStart, ""},
+        {"NUL bytes",
+         std::string("\0Current bid:\0GBP\0"
+                     "7\0",
+                     20),
+         "", PageReadKind::Price, "7"},
+        {"invalid UTF-8 around a pound sign",
+         "Current bid: \xC2\xC2\xA3"
+         "8\xFF\xFE",
+         "", PageReadKind::Price, "8"},
+        {"a pound sign cut by the page's end", "Current bid: \xC2", "", PageReadKind::NoPriceStart,
+         ""},
+        {"an unknown charset", "Current bid: US $1", "text/html; charset=x-none",
+         PageReadKind::Unreadable, ""},
+        {"a charset that names a path", "Current bid: US $1", "text/html; charset=../../x",
+         PageReadKind::Unreadable, ""},
+        {"structured data that is not well formed",
+         "<script type=\"application/ld+json\">{\"offers\": {\"price\": ]]}", "",
+         PageReadKind::NoLabel, ""},
+        {"structured data that nests deep",
+         "<script type=\"application/ld+json\">{\"offers\":" + std::string(1000, '[') +
+             "{\"price\":\"5.25\"",
+         "", PageReadKind::PagePrice, "5.25"},
+        {"structured data that nests without end is looked at only so far",
+         "<script type=\"application/ld+json\">{\"offers\":" + std::string(100000, '[') +
+             "{\"price\":\"5.25\"",
+         "", PageReadKind::NoLabel, ""},
+        {"structured data cut after its key",
+         "<script type=\"application/ld+json\">{\"offers\":{\"price\"", "", PageReadKind::NoLabel,
+         ""},
+        {"a price element cut in its tag", "<div data-testid=x-price-primary", "",
+         PageReadKind::NoLabel, ""},
+        {"a price element in an open comment", "<div data-testid=x-price-primary><!-- 5.00", "",
+         PageReadKind::NoLabel, ""},
+        {"a price element at the very start", "data-testid=x-price-primary>US $3.10</div>", "",
+         PageReadKind::PagePrice, "3.10"},
+    };
+    for (const auto& c : cases) {
+        const PageReadOutcome outcome =
+            readItemPage(c.body, c.contentType, {1, "1", "1 m, 0 s", "old"});
+        EXPECT_EQ(outcome.kind, c.kind) << c.what;
+        EXPECT_EQ(outcome.price, c.price) << c.what;
+    }
+}
+
 std::optional<std::string> readTestPage(const std::string& name) {
     const std::filesystem::path path =
         std::filesystem::path(VEMLO_TESTDATA_DIR) / "ebay-pages" / (name + ".html");
