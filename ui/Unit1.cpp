@@ -1,16 +1,8 @@
 #include "Unit1.h"
 
-#include "text/AnswerText.h"
-#include "table/ClockPass.h"
-#include "net/Endpoints.h"
 #include "ErrorBox.h"
 #include "OperationRunner.h"
-#include "service/RefreshStatus.h"
-#include "service/ServiceCall.h"
-#include "service/ServiceCommand.h"
-#include "service/SettingsAnswer.h"
 #include "SnipeTableModel.h"
-#include "table/TimeLeft.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -18,6 +10,14 @@
 #include "Unit6.h"
 #include "Unit7.h"
 #include "WindowHandOff.h"
+#include "net/Endpoints.h"
+#include "service/RefreshStatus.h"
+#include "service/ServiceCall.h"
+#include "service/ServiceCommand.h"
+#include "service/SettingsAnswer.h"
+#include "table/ClockPass.h"
+#include "table/TimeLeft.h"
+#include "text/AnswerText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -314,6 +314,9 @@ void TForm1::shutdownWorkers() {
             deadline - std::chrono::steady_clock::now());
         allEnded = component->join(std::max(left, std::chrono::milliseconds(0))) && allEnded;
     }
+    // The helpers of window-thread operations that closing cut short end under the same
+    // deadline as the workers.
+    allEnded = d->operations->joinHelpers(deadline) && allEnded;
     d->workersStopped = allEnded;
 }
 
@@ -457,7 +460,8 @@ void TForm1::IdThreadComponent2Run(ThreadComponent& self) {
     while (self.sleepFor(500ms)) {
         if (AddRequested.load() != 1)
             continue;
-        d->operations->runOnWorker([this] { Button9Click(); });
+        d->operations->runOnWorker(
+            [this](const OperationToken& running) { Button9Click(running); });
         // The add's answer handling clears the flag; an add that never got its answer must not
         // leave it raised, or the thread would send it again.
         AddRequested.store(0);
@@ -471,8 +475,8 @@ void TForm1::IdThreadComponent3Run(ThreadComponent& self) {
     while (self.sleepFor(1000ms)) {
         if (RefreshRequested.load() != 1)
             continue;
-        d->operations->runOnWorker([this] {
-            Button3Click();
+        d->operations->runOnWorker([this](const OperationToken& running) {
+            Button3Click(running);
             Button2Click();
         });
         RefreshRequested.store(0);
@@ -484,7 +488,8 @@ void TForm1::IdThreadComponent3Run(ThreadComponent& self) {
 void TForm1::IdThreadComponent4Run(ThreadComponent& self) {
     using namespace std::chrono_literals;
     // Each step: run the sequence, lower its flag, give the controls back, even after a failure.
-    auto carryOut = [this](std::atomic<std::int32_t>& flag, const std::function<void()>& steps) {
+    auto carryOut = [this](std::atomic<std::int32_t>& flag,
+                           const OperationRunner::Operation& steps) {
         if (flag.load() != 1)
             return true;
         d->operations->runOnWorker(steps);
@@ -493,19 +498,19 @@ void TForm1::IdThreadComponent4Run(ThreadComponent& self) {
     };
     while (self.sleepFor(500ms)) {
         const bool goOn = carryOut(DeleteRequested,
-                                   [this] {
-                                       Button5Click();
-                                       Button3Click();
+                                   [this](const OperationToken& running) {
+                                       Button5Click(running);
+                                       Button3Click(running);
                                    }) &&
                           carryOut(PurgeRequested,
-                                   [this] {
-                                       Button10Click();
-                                       Button3Click();
+                                   [this](const OperationToken& running) {
+                                       Button10Click(running);
+                                       Button3Click(running);
                                    }) &&
-                          carryOut(EditRequested, [this] {
-                              Button5Click();
-                              Button9Click();
-                              Button3Click();
+                          carryOut(EditRequested, [this](const OperationToken& running) {
+                              Button5Click(running);
+                              Button9Click(running);
+                              Button3Click(running);
                           });
         if (!goOn)
             return;
@@ -532,39 +537,43 @@ void TForm1::Button2Click() {
     // Reading prices from the item pages comes with the price refresh; nothing to do yet.
 }
 
-void TForm1::Button5Click() {
+void TForm1::Button5Click(const OperationToken& /*running*/) {
     // Deleting a snipe comes with the add and delete operations; nothing to send yet.
 }
 
-void TForm1::Button9Click() {
+void TForm1::Button9Click(const OperationToken& /*running*/) {
     // Adding a snipe comes with the add and delete operations; nothing to send yet.
 }
 
-void TForm1::Button10Click() {
+void TForm1::Button10Click(const OperationToken& /*running*/) {
     // Purging comes with the purge and import operations; nothing to send yet.
 }
 
-void TForm1::Button3Click() {
-    HttpTransport transport(d->operations->transportOptions());
-    RefreshSettings settings{d->endpoints.serviceUrl, Login{UserName.get(), Password.get()},
-                             IncludeComments.load()};
-    RefreshHooks hooks;
-    hooks.handOff = [this](const std::function<void()>& fn) { return m_handOff->run(fn); };
-    hooks.setStatus = [this](const std::string& text) {
-        setStatusPanel(1, QString::fromStdString(text));
-    };
-    hooks.showError = [](const std::string& text) { showErrorBox(text); };
-    hooks.applyTable = [this](const MergedList& list) { applyMergedList(list); };
-    const RefreshResult result = RefreshStatus(transport, settings, hooks);
-    switch (result.outcome) {
-    case RefreshOutcome::Done:
-        return;
-    case RefreshOutcome::Abandoned:
-        throw OperationAbandoned();
-    case RefreshOutcome::TransportFailed:
-    case RefreshOutcome::ConversionError:
-        throw OperationFailed(result.errorMessage);
-    }
+void TForm1::Button3Click(const OperationToken& running) {
+    // Inside the operation that asked for it: on a worker it runs right here; from an answer
+    // handler on the window thread it runs on a helper while the window keeps painting.
+    d->operations->runInside(running, [this](const OperationToken&) {
+        HttpTransport transport(d->operations->transportOptions());
+        RefreshSettings settings{d->endpoints.serviceUrl, Login{UserName.get(), Password.get()},
+                                 IncludeComments.load()};
+        RefreshHooks hooks;
+        hooks.handOff = [this](const std::function<void()>& fn) { return m_handOff->run(fn); };
+        hooks.setStatus = [this](const std::string& text) {
+            setStatusPanel(1, QString::fromStdString(text));
+        };
+        hooks.showError = [](const std::string& text) { showErrorBox(text); };
+        hooks.applyTable = [this](const MergedList& list) { applyMergedList(list); };
+        const RefreshResult result = RefreshStatus(transport, settings, hooks);
+        switch (result.outcome) {
+        case RefreshOutcome::Done:
+            return;
+        case RefreshOutcome::Abandoned:
+            throw OperationAbandoned();
+        case RefreshOutcome::TransportFailed:
+        case RefreshOutcome::ConversionError:
+            throw OperationFailed(result.errorMessage);
+        }
+    });
 }
 
 void TForm1::applyMergedList(const MergedList& list) {
@@ -583,7 +592,10 @@ void TForm1::Button7Click() {
     setStatusPanel(1, QStringLiteral("Getting user settings from Vemlo..."));
     const std::string address = composeRequest(d->endpoints.serviceUrl, ServiceCommand::Settings,
                                                Login{UserName.get(), Password.get()});
-    const bool completed = d->operations->runFromWindowThread([this, &address] {
+    // The address is copied into the operation: when the program closes meanwhile, this call
+    // returns before the helper that runs it has ended.
+    const bool completed = d->operations->runFromWindowThread([this,
+                                                               address](const OperationToken&) {
         HttpTransport transport(d->operations->transportOptions());
         const CallResult result = sendRequest(
             transport, address,

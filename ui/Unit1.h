@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/SharedText.h"
-#include "table/SnipeTable.h"
 #include "base/ThreadComponent.h"
+#include "table/SnipeTable.h"
 
 #include <QMainWindow>
 
@@ -19,6 +19,7 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QWidget;
+class OperationToken;
 class SnipeTableModel;
 class WindowHandOff;
 struct Endpoints;
@@ -54,13 +55,16 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Named operations (hidden buttons in the original layout), called by other code.
-    void Button2Click();  // "Refresh Prices"
-    void Button3Click();  // "Refresh Status"
-    void Button5Click();  // "Delete Selected"
-    void Button7Click();  // "GetSettings"
-    void Button9Click();  // "Add Item"
-    void Button10Click(); // "Purge Completed"
+    // Named operations (hidden buttons in the original layout), called by other code. Those
+    // that take a token run inside the operation it belongs to (OperationRunner): a worker's
+    // sequence passes the token its runner gave it, and so does an answer handler that starts
+    // one of them on the window thread.
+    void Button2Click();                               // "Refresh Prices"
+    void Button3Click(const OperationToken& running);  // "Refresh Status"
+    void Button5Click(const OperationToken& running);  // "Delete Selected"
+    void Button7Click();                               // "GetSettings"
+    void Button9Click(const OperationToken& running);  // "Add Item"
+    void Button10Click(const OperationToken& running); // "Purge Completed"
     void DisableControlsButtonClick();
     void EnableControlsButtonClick();
 
@@ -148,10 +152,12 @@ private:
     void applySettings(const SettingsAnswer& settings);
     void applyMergedList(const MergedList& list);
 
+    // Declared before `d`, so it is destroyed after the workers and the operation runner in `d`
+    // that hand work through it.
+    std::unique_ptr<WindowHandOff> m_handOff;
     struct Private;
     std::unique_ptr<Private> d;
     SnipeTableModel* m_model = nullptr;
-    std::unique_ptr<WindowHandOff> m_handOff;
     bool m_shownOnce = false;
 };
 

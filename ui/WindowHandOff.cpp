@@ -1,13 +1,15 @@
 #include "WindowHandOff.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 #include <condition_variable>
+#include <exception>
+#include <stdexcept>
 
 struct WindowHandOff::Job {
     enum class State { Pending, Running, Finished, Abandoned };
     std::function<void()> fn;
+    std::exception_ptr failure; // what fn threw, for the waiting thread
     std::mutex mutex;
     std::condition_variable changed;
     State state = State::Pending;
@@ -20,13 +22,16 @@ struct WindowHandOff::Job {
                 return;
             state = State::Running;
         }
+        std::exception_ptr thrown;
         try {
             fn();
         } catch (...) {
-            // The worker learns nothing more from an exception than from a finished job; the
-            // window thread must not be taken down by it.
+            // Raised again on the waiting thread, inside the operation that asked for the job;
+            // here it would take the window thread down.
+            thrown = std::current_exception();
         }
         std::lock_guard lock(mutex);
+        failure = std::move(thrown);
         state = State::Finished;
         changed.notify_all();
     }
@@ -44,7 +49,10 @@ class WindowHandOff::Receiver : public QObject {
     Q_OBJECT
 public:
     explicit Receiver(WindowHandOff& owner) : m_owner(owner) {}
-    Q_INVOKABLE void drain() { m_owner.drain(); }
+    void drain() { m_owner.drain(); }
+
+signals:
+    void drainWanted();
 
 private:
     WindowHandOff& m_owner;
@@ -54,6 +62,10 @@ WindowHandOff::WindowHandOff(QObject* context)
     : m_context(context), m_receiver(std::make_unique<Receiver>(*this)) {
     if (context != nullptr)
         m_receiver->moveToThread(context->thread());
+    // Queued, so that a worker's signal only posts an event; the slot runs on the window thread.
+    if (!QObject::connect(m_receiver.get(), &Receiver::drainWanted, m_receiver.get(),
+                          &Receiver::drain, Qt::QueuedConnection))
+        throw std::logic_error("The window thread's hand-off could not be connected.");
 }
 
 WindowHandOff::~WindowHandOff() {
@@ -94,17 +106,23 @@ bool WindowHandOff::run(const std::function<void()>& fn) {
         m_waiting.insert(job);
         m_queue.push_back(job);
     }
-    QMetaObject::invokeMethod(m_receiver.get(), "drain", Qt::QueuedConnection);
+    emit m_receiver->drainWanted();
     bool ran = false;
+    std::exception_ptr failure;
     {
         std::unique_lock lock(job->mutex);
         job->changed.wait(lock, [&] {
             return job->state == Job::State::Finished || job->state == Job::State::Abandoned;
         });
         ran = job->state == Job::State::Finished;
+        failure = job->failure;
     }
-    std::lock_guard lock(m_mutex);
-    m_waiting.erase(job);
+    {
+        std::lock_guard lock(m_mutex);
+        m_waiting.erase(job);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     return ran;
 }
 

@@ -22,7 +22,9 @@ public:
     WindowHandOff& operator=(const WindowHandOff&) = delete;
 
     // Runs `fn` on the window thread and returns once it has run (true), or without running it
-    // once closing has begun (false). On the window thread itself it runs `fn` directly.
+    // once closing has begun (false). On the window thread itself it runs `fn` directly. What
+    // `fn` throws is carried back and thrown here, on the waiting thread, just as a direct call
+    // would: a handler that failed must not read as one that succeeded.
     bool run(const std::function<void()>& fn);
 
     // Refuses new work and releases waiting workers. Call on the window thread.
@@ -40,10 +42,11 @@ private:
     void drain();
 
     QPointer<QObject> m_context;
-    // Lives on the window thread. Workers only post it a bare "drain" call by name: the jobs
-    // themselves pass through m_queue under m_mutex, so every hand-over of data is one the
-    // sanitizer can see, not one hidden inside Qt's event queue.
-    std::unique_ptr<QObject> m_receiver;
+    // Lives on the window thread. Workers only emit its argument-free "drain wanted" signal,
+    // queued to its drain slot through one connection made (typed, and checked) at
+    // construction: the jobs themselves pass through m_queue under m_mutex, so every hand-over
+    // of data is one the sanitizer can see, not one hidden inside Qt's event queue.
+    std::unique_ptr<Receiver> m_receiver;
     std::deque<std::shared_ptr<Job>> m_queue;
     std::atomic<bool> m_closing{false};
     std::mutex m_mutex;

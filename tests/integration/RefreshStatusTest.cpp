@@ -1,18 +1,14 @@
 #include "service/RefreshStatus.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
+#include "WindowThreadStandIn.h"
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <future>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -33,56 +29,6 @@ const std::vector<std::string> kStatusTexts = {
     "Fetching snipes from Vemlo mirror...",
     "Fetching snipes from Vemlo mirror... done",
     "",
-};
-
-// Stands for the window thread: runs what it is handed, one function at a time, while the
-// sender waits. Every hook of the refresh must run here.
-class WindowThread {
-public:
-    WindowThread() : m_thread([this] { run(); }) {}
-    ~WindowThread() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    bool handOff(const std::function<void()>& fn) {
-        std::packaged_task<void()> task(fn);
-        std::future<void> done = task.get_future();
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(task));
-        }
-        m_wake.notify_all();
-        done.get();
-        return true;
-    }
-
-    bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
-
-private:
-    void run() {
-        std::unique_lock lock(m_mutex);
-        while (true) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
-            std::packaged_task<void()> task = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::packaged_task<void()>> m_queue;
-    bool m_stopping = false;
-    std::thread m_thread;
 };
 
 // What one refresh showed and did, recorded by its hooks.
@@ -109,7 +55,7 @@ protected:
         options.connectTimeout = 5s;
         options.answerTimeout = m_answerTimeout;
         HttpTransport transport(options);
-        WindowThread window;
+        WindowThreadStandIn window;
         RefreshHooks hooks;
         hooks.handOff =
             handOff ? handOff : [&](const std::function<void()>& fn) { return window.handOff(fn); };

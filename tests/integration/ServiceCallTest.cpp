@@ -1,16 +1,14 @@
 #include "service/ServiceCall.h"
-#include "text/AnswerText.h"
-#include "service/ServiceCommand.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
+#include "WindowThreadStandIn.h"
+#include "service/ServiceCommand.h"
+#include "text/AnswerText.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -28,56 +26,6 @@ TransportOptions shortOptions(const std::string& caFile) {
     options.answerTimeout = 5s;
     return options;
 }
-
-// A thread that runs what it is handed, one function at a time, like the window thread.
-class HandlerThread {
-public:
-    HandlerThread() : m_thread([this] { run(); }) {}
-    ~HandlerThread() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    // Hands `fn` over and waits until it has run there.
-    bool handOff(const std::function<void()>& fn) {
-        std::packaged_task<void()> task(fn);
-        std::future<void> done = task.get_future();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back(std::move(task));
-        }
-        m_wake.notify_all();
-        done.get();
-        return true;
-    }
-
-    std::thread::id id() const { return m_thread.get_id(); }
-
-private:
-    void run() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
-            std::packaged_task<void()> task = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::packaged_task<void()>> m_queue;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
 
 class ServiceCallTest : public StandinTest {};
 
@@ -148,7 +96,7 @@ TEST_F(ServiceCallTest, OutcomeTellsWhetherTheHandlerRan) {
 
 TEST_F(ServiceCallTest, HandlerRunsOnTheHandOffThreadWhileTheSenderWaits) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
-    HandlerThread handlerThread;
+    WindowThreadStandIn handlerThread;
     const HandOff toHandlerThread = [&](const std::function<void()>& fn) {
         return handlerThread.handOff(fn);
     };
