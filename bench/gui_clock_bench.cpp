@@ -4,9 +4,9 @@
 // the same 4,095 end times into a char buffer: the least any pass can cost.
 
 #include "AppFonts.h"
+#include "SnipeTableModel.h"
 #include "table/ClockPass.h"
 #include "table/SnipeTable.h"
-#include "SnipeTableModel.h"
 #include "table/TimeLeft.h"
 
 #include <QApplication>
@@ -14,18 +14,16 @@
 #include <QTableView>
 
 #include "RandomTitle.h"
+#include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -131,32 +129,6 @@ BENCHMARK(formatOnly)->Name("format_seconds_left_4095")->Unit(benchmark::kMicros
 BENCHMARK(clockPassAndRepaint)
     ->Name("clock_pass_and_repaint_4095_rows")
     ->Unit(benchmark::kMicrosecond);
-
-// Keeps each benchmark's processor time per iteration for the figures printed at the end: the
-// machine is shared with builds, and wall-clock time would measure them as well. Everything
-// measured here runs on the calling thread.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    // Colour codes only on a terminal: piped into a log, a stray reset would stick to the
-    // start of the next line and hide a "figure" line from anyone reading the log by its start.
-    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                m_seconds[run.run_name.function_name] =
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string& name) const {
-        auto found = m_seconds.find(name);
-        return found == m_seconds.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
 
 } // namespace
 
