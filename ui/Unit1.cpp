@@ -31,6 +31,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cstdio>
+
 SharedText UserName;
 SharedText Password;
 SharedText EbaySite;
@@ -119,11 +121,27 @@ struct TForm1::Private {
     bool shutdownBegun = false;
 
     explicit Private(TForm1* form)
-        : IdThreadComponent1([form](ThreadComponent& c) { form->IdThreadComponent1Run(c); }),
-          IdThreadComponent2([form](ThreadComponent& c) { form->IdThreadComponent2Run(c); }),
-          IdThreadComponent3([form](ThreadComponent& c) { form->IdThreadComponent3Run(c); }),
-          IdThreadComponent4([form](ThreadComponent& c) { form->IdThreadComponent4Run(c); }),
-          IdThreadComponent5([form](ThreadComponent& c) { form->IdThreadComponent5Run(c); }) {}
+        : IdThreadComponent1([form](ThreadComponent& c) { form->IdThreadComponent1Run(c); },
+                             workerFailed(form)),
+          IdThreadComponent2([form](ThreadComponent& c) { form->IdThreadComponent2Run(c); },
+                             workerFailed(form)),
+          IdThreadComponent3([form](ThreadComponent& c) { form->IdThreadComponent3Run(c); },
+                             workerFailed(form)),
+          IdThreadComponent4([form](ThreadComponent& c) { form->IdThreadComponent4Run(c); },
+                             workerFailed(form)),
+          IdThreadComponent5([form](ThreadComponent& c) { form->IdThreadComponent5Run(c); },
+                             workerFailed(form)) {}
+
+    // A worker whose loop failed outside any operation: its message goes to the one error
+    // display and the controls come back, instead of the thread ending unnoticed.
+    static ThreadComponent::FailureHandler workerFailed(TForm1* form) {
+        return [form](const std::string& message) {
+            form->m_handOff->run([form, &message] {
+                showErrorBox(message);
+                form->EnableControlsButtonClick();
+            });
+        };
+    }
 };
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), d(std::make_unique<Private>(this)) {
@@ -141,6 +159,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), d(std::make_unique<Privat
 
 TForm1::~TForm1() {
     shutdownWorkers();
+    if (!d->workersStopped) {
+        // A worker that missed the deadline still uses the runner, its component and the
+        // hand-off: they are left to the process's end rather than freed under it.
+        (void)d.release();
+        (void)m_handOff.release();
+    }
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -318,6 +342,8 @@ void TForm1::shutdownWorkers() {
     // deadline as the workers.
     allEnded = d->operations->joinHelpers(deadline) && allEnded;
     d->workersStopped = allEnded;
+    if (!allEnded)
+        std::fputs("vemlo: a worker thread did not end within 1.5 s of closing\n", stderr);
 }
 
 bool TForm1::workersStopped() const {

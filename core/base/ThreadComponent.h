@@ -3,17 +3,26 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // A worker thread with a run handler and an active state. The handler loops on its own and
 // polls isActive(); sleepFor() waits on a condition variable, so making the component inactive
 // wakes a sleeping handler at once instead of after its poll period.
+//
+// The thread keeps the component's state alive by itself, and the handler is handed the
+// thread's own handle to it: destroying the component never waits for the thread (a handler
+// that missed its owner's join deadline is detached and reported), and never frees what the
+// handler calls through `self`. Whatever else the handler uses is its owner's to keep alive.
 class ThreadComponent {
 public:
     using RunHandler = std::function<void(ThreadComponent&)>;
+    // Told what a run handler threw, on the component's thread, just before the thread ends.
+    using FailureHandler = std::function<void(const std::string& message)>;
 
-    explicit ThreadComponent(RunHandler handler);
+    explicit ThreadComponent(RunHandler handler, FailureHandler onFailure = {});
     ~ThreadComponent();
     ThreadComponent(const ThreadComponent&) = delete;
     ThreadComponent& operator=(const ThreadComponent&) = delete;
@@ -31,13 +40,10 @@ public:
     bool join(std::chrono::milliseconds deadline);
 
 private:
-    void run();
+    struct State;
+    explicit ThreadComponent(std::shared_ptr<State> state);
+    static void run(std::shared_ptr<State> state);
 
-    RunHandler m_handler;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_active = false;
-    bool m_finished = false;
-    bool m_started = false;
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
 };

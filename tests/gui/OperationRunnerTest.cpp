@@ -205,9 +205,17 @@ TEST_F(RunnerTest, AnOperationStartedInsideAnotherRunsUnderItsGate) {
     std::atomic<bool> overlapped{false};
     std::atomic<bool> otherStarted{false};
 
+    std::future<bool> other;
     std::future<bool> add = std::async(std::launch::async, [&] {
         return m_runner.runOnWorker([&](const OperationToken& running) {
             addRunning = true;
+            // Another operation asked for while the add holds the gate, without its token.
+            other = std::async(std::launch::async, [&] {
+                return m_runner.runOnWorker([&](const OperationToken&) {
+                    otherStarted = true;
+                    overlapped = addRunning.load();
+                });
+            });
             const auto addThread = std::this_thread::get_id();
             // The answer handler, on the window thread.
             m_runner.onWindow([&] {
@@ -215,7 +223,7 @@ TEST_F(RunnerTest, AnOperationStartedInsideAnotherRunsUnderItsGate) {
                     nestedOnHelper = std::this_thread::get_id() != windowThread &&
                                      std::this_thread::get_id() != addThread;
                     m_runner.onWindow([&] { nestedHandOffRan = true; });
-                    // Give an operation started meanwhile the chance to overlap.
+                    // Give the other operation the chance to overlap.
                     std::this_thread::sleep_for(100ms);
                     nestedRan = true;
                 });
@@ -223,15 +231,10 @@ TEST_F(RunnerTest, AnOperationStartedInsideAnotherRunsUnderItsGate) {
             addRunning = false;
         });
     });
-    ASSERT_TRUE(pumpUntil([&] { return addRunning.load(); }));
-    std::future<bool> other = std::async(std::launch::async, [&] {
-        return m_runner.runOnWorker([&](const OperationToken&) {
-            otherStarted = true;
-            overlapped = addRunning.load();
-        });
-    });
-    ASSERT_TRUE(pumpUntil([&] { return isReady(add) && isReady(other); }))
+    ASSERT_TRUE(pumpUntil([&] { return isReady(add); }))
         << "the nested operation waited for the gate its own outer operation holds";
+    ASSERT_TRUE(other.valid());
+    ASSERT_TRUE(pumpUntil([&] { return isReady(other); }));
     EXPECT_TRUE(add.get());
     EXPECT_TRUE(other.get());
     EXPECT_TRUE(nestedRan.load());
