@@ -1,9 +1,7 @@
-// Many keys and one text: every way of finding first occurrences must agree with a plain
-// substring search. Keys are the zero-separated pieces before the last zero byte; the text is
-// what follows it.
+// Many keys and one text: the mirror lookup must give what a plain substring search gives.
+// Keys are the zero-separated pieces before the last zero byte; the text is what follows it.
 
-#include "lists/FirstOccurrenceFinder.h"
-#include "lists/ListMerge.h"
+#include "lists/FirstOccurrences.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,22 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
     const std::string_view text = input.substr(last + 1);
-
-    const std::vector<std::size_t> expected = literalFirstOccurrences(keys, text);
-    using Method = FirstOccurrenceFinder::Method;
-    for (Method method : {Method::Automaton, Method::Hashing}) {
-        if (FirstOccurrenceFinder(keys, method).firstOccurrences(text) != expected)
-            __builtin_trap();
-    }
-    // Each hashing scanner on its own, whichever the finder would choose.
-    if (ShortKeyScanner::suits(keys)) {
-        const ShortKeyScanner scanner(keys);
-        for (VectorWidth width : {VectorWidth::Widest, VectorWidth::Portable}) {
-            if (scanner.firstOccurrences(text, width) != expected)
-                __builtin_trap();
-        }
-    }
-    if (KeyHashScanner::suits(keys) && KeyHashScanner(keys).firstOccurrences(text) != expected)
+    if (firstOccurrences(keys, text) != literalFirstOccurrences(keys, text))
         __builtin_trap();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Main and mirror list answers from the service, merged as a refresh merges them. The first
 // byte chooses comments and whether a mirror answer exists; the next two give where the input
-// splits into the main and the mirror answer. Checks the single-pass mirror search against the
-// plain one on every input.
+// splits into the main and the mirror answer. Checks the merge against one that searches the
+// mirror answer once per snipe, on every input.
 
 #include "lists/ListMerge.h"
 #include "table/SnipeTable.h"

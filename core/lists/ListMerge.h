@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "lists/FirstOccurrences.h"
 #include "table/SnipeTable.h"
 
 #include <cstdint>
@@ -37,10 +38,10 @@ using SharedAnswer = std::shared_ptr<const std::string>;
 // Moves a decoded answer (or none) into a SharedAnswer without copying its bytes.
 SharedAnswer shareAnswer(std::optional<std::string> text);
 
-// Merges the main and mirror list answers into table rows, in linear time in the size of both
-// answers. `serverNow` is the service's time used for the "Time To End" texts. An absent main
-// text gives no rows; an absent mirror text gives "N/A" for every ungrouped row. Fails only on a
-// group conversion error. The list keeps both answers alive for as long as its rows view them.
+// Merges the main and mirror list answers into table rows. `serverNow` is the service's time used
+// for the "Time To End" texts. An absent main text gives no rows; an absent mirror text gives "N/A"
+// for every ungrouped row. Fails only on a group conversion error. The list keeps both answers
+// alive for as long as its rows view them.
 Result<MergedList> mergeSnipeLists(SharedAnswer mainText, SharedAnswer mirrorText,
                                    bool includeComments, std::int32_t serverNow);
 
@@ -52,12 +53,8 @@ using MirrorLookup = std::function<std::vector<std::size_t>(
     const std::vector<std::string_view>& keys, std::string_view mirrorText)>;
 
 // The merge with another way of finding the mirror records; the answers must be those of a
-// plain substring search. Lets the single-pass search be checked against the literal one.
+// plain substring search. Lets the merge be checked and measured against one that searches the
+// mirror once per snipe (literalFirstOccurrences).
 Result<MergedList> mergeSnipeListsWith(SharedAnswer mainText, SharedAnswer mirrorText,
                                        bool includeComments, std::int32_t serverNow,
                                        const MirrorLookup& lookup);
-
-// One plain substring search of the whole text per key: slow on long lists, kept as the
-// reference the single-pass search is measured and checked against.
-std::vector<std::size_t> literalFirstOccurrences(const std::vector<std::string_view>& keys,
-                                                 std::string_view text);

@@ -5,9 +5,8 @@
 
 namespace {
 
-// Blocks double up to this size and stay there, so a long list needs few blocks and a short
-// one wastes little.
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+// Room for the composed texts of a few hundred rows; a longer text gets a block of its own size.
+constexpr std::size_t kBlockBytes = 16 * 1024;
 
 } // namespace
 
@@ -18,31 +17,17 @@ std::string_view TextArena::keep(std::shared_ptr<const std::string> text) {
     return *m_kept.back();
 }
 
-std::string_view TextArena::join(std::initializer_list<std::string_view> parts) {
-    std::size_t total = 0;
-    for (std::string_view part : parts)
-        total += part.size();
-    if (total == 0)
+std::string_view TextArena::copy(std::string_view text) {
+    if (text.empty())
         return {};
-    char* const out = room(total);
-    char* p = out;
-    for (std::string_view part : parts) {
-        if (!part.empty())
-            std::memcpy(p, part.data(), part.size());
-        p += part.size();
+    if (text.size() > m_left) {
+        m_left = std::max(text.size(), kBlockBytes);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_left));
+        m_free = m_blocks.back().get();
     }
-    return commit(total);
-}
-
-void TextArena::addBlock(std::size_t bytes) {
-    const std::size_t size = std::max(bytes, m_nextBlock);
-    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-    m_free = m_blocks.back().get();
-    m_left = size;
-    m_nextBlock = std::min(kLargestBlock, std::max(m_nextBlock, size) * 2);
-}
-
-void TextArena::expect(std::size_t bytes) {
-    if (bytes > m_left)
-        m_nextBlock = std::max(m_nextBlock, bytes);
+    std::memcpy(m_free, text.data(), text.size());
+    const std::string_view copied(m_free, text.size());
+    m_free += text.size();
+    m_left -= text.size();
+    return copied;
 }

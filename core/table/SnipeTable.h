@@ -33,16 +33,6 @@ inline constexpr int kMaxColumns = 10;
 // texts are views: into the list answers, into the texts of the MergedList that holds the row,
 // or into constant texts; they are valid for as long as that list lives.
 struct MergedRow {
-    MergedRow() = default;
-    // A row as the main answer gives it: columns 0 to 7 (in their order) and its values; the
-    // mirror's column and value come later. Written in place, each part once.
-    MergedRow(std::string_view itemId, std::string_view title, std::string_view group,
-              std::string_view highBid, std::string_view maxBid, std::string_view offset,
-              std::string_view timeToEnd, std::string_view statusMain, std::uint32_t endTime,
-              std::int32_t mainOffset, std::optional<std::string_view> comment)
-        : cells{itemId, title, group, highBid, maxBid, offset, timeToEnd, statusMain, {}},
-          endTime(endTime), mainOffset(mainOffset), comment(comment) {}
-
     std::array<std::string_view, 9> cells; // columns 0 to 8
     std::uint32_t endTime = 0;
     std::int32_t mainOffset = 0;

@@ -1,12 +1,12 @@
 #include "table/TimeLeft.h"
 
-#include "table/TimeLeftText.h"
-
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 std::atomic<std::int32_t> ServerTimeOffset{0};
@@ -41,7 +41,32 @@ std::int32_t serverTimeOffsetFor(std::int64_t localNow, std::int64_t serviceNow)
 }
 
 std::size_t formatSecondsLeft(std::int32_t secondsLeft, char (&out)[64]) {
-    return writeSecondsLeft(secondsLeft, out);
+    if (secondsLeft < 0) {
+        std::memcpy(out, "ENDED", 6);
+        return 5;
+    }
+    const std::int32_t days = secondsLeft / 86400;
+    const std::int32_t hours = secondsLeft / 3600 % 24;
+    const std::int32_t minutes = secondsLeft / 60 % 60;
+    const std::int32_t seconds = secondsLeft % 60;
+    // The longest text ("24855 d, 3 h, 14 m, 7 s") takes 23 bytes of the 64.
+    char* p = out;
+    const auto append = [&p, &out](std::int32_t number, std::string_view unit) {
+        p = std::to_chars(p, std::end(out), number).ptr;
+        p = std::copy(unit.begin(), unit.end(), p);
+    };
+    if (days != 0)
+        append(days, " d, ");
+    if (days != 0 || hours != 0)
+        append(hours, " h, ");
+    if (days != 0 || hours != 0 || minutes != 0) {
+        append(minutes, " m, ");
+        append(seconds, " s");
+    } else {
+        append(seconds, " seconds");
+    }
+    *p = '\0';
+    return static_cast<std::size_t>(p - out);
 }
 
 std::string formatSecondsLeft(std::int32_t secondsLeft) {

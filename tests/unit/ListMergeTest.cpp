@@ -519,7 +519,7 @@ TEST(ListMerge, MirrorRecordsFarLongerThanTheirSpacingReadAsThePlainSearchDoes) 
     }
 }
 
-TEST(ListMerge, SinglePassLookupMatchesThePlainSearchOnRandomLists) {
+TEST(ListMerge, MirrorLookupMatchesThePlainSearchOnRandomLists) {
     // Ids from a small alphabet make prefixes, repeats and ids inside other fields common.
     std::mt19937 random(7);
     const auto literal = [](const std::vector<std::string_view>& keys, std::string_view text) {
@@ -540,8 +540,8 @@ TEST(ListMerge, SinglePassLookupMatchesThePlainSearchOnRandomLists) {
             m.title = word(6);
             m.group = std::to_string(random() % 2);
         }
-        // Some rounds have an id too long for the scanner made for item ids, which then looks
-        // for them another way.
+        // Some rounds have an id far longer than the others, so ids of several lengths are
+        // looked for at once.
         if (round % 10 == 0 && !mains.empty())
             mains[0].id = std::string(17, '1') + word(3);
         // Half the rounds list the mirror in the main answer's order, as servers usually do.
@@ -571,8 +571,8 @@ TEST(ListMerge, SinglePassLookupMatchesThePlainSearchOnRandomLists) {
 }
 
 TEST(ListMerge, MirrorsInTheMainAnswersOrderReadAsThePlainSearchDoes) {
-    // A mirror that lists the snipes as the main answer does is read in one walk; every way it
-    // can differ from that must still give the rows of plain searches.
+    // Servers usually list the snipes alike; every way a mirror can differ from the main
+    // answer's order must still give the rows of plain searches.
     const auto literal = [](const std::vector<std::string_view>& keys, std::string_view text) {
         return literalFirstOccurrences(keys, text);
     };
@@ -648,7 +648,7 @@ TEST(ListMerge, MirrorsInTheMainAnswersOrderReadAsThePlainSearchDoes) {
              for (std::size_t i = 0; i < main.size(); i += 7)
                  main[i].group = "3/1";
          }},
-        {"a title of several stretches", 12,
+        {"a very long title", 12,
          [](auto&, auto& mirror, auto&) { mirror[33].title = std::string(20000, 'x'); }},
     };
     for (const Case& c : cases) {
@@ -711,9 +711,8 @@ std::vector<PlainRow> plainRows(const std::string& main, const std::string& mirr
 }
 
 TEST(ListMerge, RowsAreThoseOfPlainSearchesOnRandomAnswers) {
-    // Records of very different sizes, so that they fall across the stretches the answer is
-    // read in, and text between them with pieces of separators; the mirror answer also has
-    // separators that overlap, which its records are then searched for one by one.
+    // Records of very different sizes, with text between them made of pieces of separators;
+    // the mirror answer also has separators that overlap.
     std::mt19937 random(2024);
     const std::string mainNoise[] = {"", "\n", "|#!", "#!#|", "x|", "|#|"};
     const std::string mirrorNoise[] = {"", "\n", "|#!", "#!#|", "|#!#|#!#|", "|#!#|#!#|#!#|"};
@@ -733,8 +732,6 @@ TEST(ListMerge, RowsAreThoseOfPlainSearchesOnRandomAnswers) {
             r.flag = random() % 2 ? "N" : "Y";
             r.status = random() % 2 ? "Won" : "";
             r.offset = std::to_string(random() % 16);
-            // Every other answer has no overlapping separators, so both ways of reading the
-            // mirror records are taken.
             const std::size_t noiseKinds = round % 2 == 0 ? 4 : std::size(mirrorNoise);
             mirror += record(r) + mirrorNoise[random() % noiseKinds];
         }

@@ -28,8 +28,6 @@ TEST(TextArena, ViewsOutliveMovesOfTheArena) {
     }
     views.push_back(arena.copy(std::string(100'000, 'L')));
     expected.push_back(std::string(100'000, 'L'));
-    views.push_back(arena.join({"6", "/", "8"}));
-    expected.push_back("6/8");
 
     TextArena moved = std::move(arena);
     TextArena movedAgain;
@@ -39,22 +37,10 @@ TEST(TextArena, ViewsOutliveMovesOfTheArena) {
         EXPECT_EQ(views[i], expected[i]) << "text " << i;
 }
 
-TEST(TextArena, RoomIsKeptOnlyAsFarAsCommitted) {
-    TextArena arena;
-    char* out = arena.room(64);
-    std::string("12 seconds").copy(out, 10);
-    const std::string_view first = arena.commit(10);
-    // The next text starts right after what was kept, so the first one is not disturbed.
-    const std::string_view second = arena.copy("ENDED");
-    EXPECT_EQ(first, "12 seconds");
-    EXPECT_EQ(second, "ENDED");
-    EXPECT_EQ(second.data(), first.data() + first.size());
-}
-
 TEST(MergedList, RowsStayValidWhenTheListMoves) {
     MergedList list;
     const std::string_view id = list.texts.copy("110000000001");
-    const std::string_view time = list.texts.join({"1 h, ", "0 m, ", "0 s"});
+    const std::string_view time = list.texts.copy("1 h, 0 m, 0 s");
     MergedRow row;
     row.cells[ColItemId] = id;
     row.cells[ColTimeToEnd] = time;
