@@ -11,9 +11,7 @@
 #include "AppFonts.h"
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
-#include "table/SnipeTable.h"
 #include "StandinServer.h"
-#include "table/TimeLeft.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -21,6 +19,8 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "table/SnipeTable.h"
+#include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
 
 #include <QApplication>
@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include "RandomTitle.h"
+#include "RecordingReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -290,7 +291,8 @@ int main(int argc, char** argv) {
     application.setQuitOnLastWindowClosed(false);
     installApplicationFont();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     // No remembered login may come from wherever the program was started.
@@ -338,8 +340,8 @@ int main(int argc, char** argv) {
     standin.stop();
 
     if (status == 0) {
-        std::printf("figure window_stall_ms %.1f\n", worstStall);
-        std::printf("figure close_ms %.1f\n", worstClose);
+        printFigure("window_stall_ms", worstStall);
+        printFigure("close_ms", worstClose);
     }
     return status;
 }

@@ -38,8 +38,8 @@ struct DistinctKey {
 
 // Finds the first occurrence of every listed key of `length` bytes (at least 1) in one pass
 // over the text. A window can only be a key when every byte of it occurs in some key of that
-// length, so the hash is only kept over runs of such bytes: in a list answer, where the keys
-// are item ids, that passes over titles, separators and most other fields at a byte each.
+// length, so only runs of such bytes at least `length` long are hashed: in a mirror answer, where
+// the keys are item ids, that passes over titles, separators and most other fields.
 void findKeysOfLength(std::size_t length, const std::vector<std::size_t>& listed,
                       std::vector<DistinctKey>& keys, std::string_view text) {
     std::array<bool, 256> inKeys{};
@@ -53,29 +53,46 @@ void findKeysOfLength(std::size_t length, const std::vector<std::size_t>& listed
     // Weight of the byte that leaves the window as the next one enters.
     const std::uint64_t leaving = power(kBase, length);
     std::size_t left = listed.size();
-    std::size_t run = 0;    // bytes up to here that occur in keys, one after the other
-    std::uint64_t hash = 0; // of the last min(run, length) of them
-    for (std::size_t i = 0; i < text.size() && left > 0; ++i) {
-        const std::uint64_t byte = byteValue(text[i]);
-        if (!inKeys[byte]) {
-            run = 0;
-            hash = 0;
-            continue;
-        }
-        hash = hash * kBase + byte;
-        if (++run > length)
-            hash -= leaving * byteValue(text[i - length]);
-        if (run < length)
-            continue;
-        const std::size_t start = i + 1 - length;
-        const auto [first, last] = byHash.equal_range(hash);
-        for (auto candidate = first; candidate != last; ++candidate) {
-            DistinctKey& key = keys[candidate->second];
-            if (key.at == kNoOccurrence && text.compare(start, length, key.text) == 0) {
-                key.at = start;
-                --left;
+
+    const auto searchRun = [&](std::size_t start, std::size_t end) {
+        std::uint64_t hash = 0; // of the window that ends at i
+        for (std::size_t i = start; i < end && left > 0; ++i) {
+            hash = hash * kBase + byteValue(text[i]);
+            if (i >= start + length)
+                hash -= leaving * byteValue(text[i - length]);
+            if (i + 1 < start + length)
+                continue;
+            const std::size_t window = i + 1 - length;
+            const auto [first, last] = byHash.equal_range(hash);
+            for (auto candidate = first; candidate != last; ++candidate) {
+                DistinctKey& key = keys[candidate->second];
+                if (key.at == kNoOccurrence && text.compare(window, length, key.text) == 0) {
+                    key.at = window;
+                    --left;
+                }
             }
         }
+    };
+
+    // Looking only at the last byte of each window finds every run long enough, and steps over
+    // the rest of the text `length` bytes at a time. No run starts before `next` unseen: the byte
+    // before it is not in any key.
+    std::size_t next = 0;
+    while (left > 0 && next + length <= text.size()) {
+        const std::size_t probe = next + length - 1;
+        if (!inKeys[byteValue(text[probe])]) {
+            next = probe + 1;
+            continue;
+        }
+        std::size_t start = probe;
+        while (start > next && inKeys[byteValue(text[start - 1])])
+            --start;
+        std::size_t end = probe + 1;
+        while (end < text.size() && inKeys[byteValue(text[end])])
+            ++end;
+        if (end - start >= length)
+            searchRun(start, end);
+        next = end + 1;
     }
 }
 

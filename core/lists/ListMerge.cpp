@@ -106,13 +106,25 @@ std::string groupCellText(const GroupReading& reading, std::string_view field) {
            std::to_string(*reading.leftToWin) + ")";
 }
 
+// Where the next separator starts at or after `from`, as text.find(kSeparator, from) has it.
+// Fields are short, so the bytes are looked at where they stand rather than by a library call
+// per "|".
+std::size_t findSeparator(std::string_view text, std::size_t from) {
+    for (std::size_t at = from; at + kSeparator.size() <= text.size(); ++at) {
+        if (text[at] == '|' && text[at + 1] == '#' && text[at + 2] == '!' && text[at + 3] == '#' &&
+            text[at + 4] == '|')
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 // Reads as many fields as `fields` holds from `position` on, each running to the next
 // separator, and moves `position` past the last one read. Returns how many were read: a field
 // whose separator is missing is not read, nor is any after it.
 std::size_t readFields(std::string_view text, std::size_t& position,
                        std::span<std::string_view> fields) {
     for (std::size_t field = 0; field < fields.size(); ++field) {
-        const std::size_t close = text.find(kSeparator, position);
+        const std::size_t close = findSeparator(text, position);
         if (close == std::string_view::npos)
             return field;
         fields[field] = text.substr(position, close - position);
@@ -198,7 +210,7 @@ Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bo
         // whatever lies between records is skipped. A record cut short is left out together with
         // everything after it, so the table never shows a snipe whose fields were not all
         // listed.
-        const std::size_t open = text.find(kSeparator, cursor);
+        const std::size_t open = findSeparator(text, cursor);
         if (open == std::string_view::npos)
             break;
         cursor = open + kSeparator.size();
