@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "BigScenario.h"
 #include "RandomTitle.h"
 #include "RecordingReporter.h"
 
@@ -58,46 +59,6 @@ constexpr int kStallRuns = 4;
 constexpr int kCloseRuns = 3;
 // Only guards against a program that never gets there; no figure depends on it.
 constexpr int kGiveUpMs = 120000;
-
-// Longer and more varied than the list benchmarks' titles, non-ASCII letters included.
-constexpr const char* kWindowTitleWords[] = {
-    "Vintage", "Canon", "EF",      "50mm",    "f/1.8",  "Lens",      "Boxed", "Rare",
-    "Signed",  "Lot",   "of",      "stamps",  "Omega",  "Seamaster", "Watch", "1967",
-    "Mint",    "NEW",   "Sealed",  "Leather", "Jacket", "Size",      "M",     "Café",
-    "Zeiss",   "Ikon",  "Märklin", "H0",      "Lego",   "Technic",   "8880",  "Complete"};
-
-// One account with a mirror subscription and 4,095 ungrouped snipes on running auctions, so
-// both servers list every snipe and every row counts down.
-std::string bigScenario() {
-    std::mt19937 random(4095);
-    nlohmann::json items = nlohmann::json::array();
-    nlohmann::json snipes = nlohmann::json::array();
-    std::set<std::string> ids;
-    while (static_cast<int>(ids.size()) < kSnipes) {
-        std::string id = std::to_string(1 + random() % 9);
-        while (id.size() < 12)
-            id += static_cast<char>('0' + random() % 10);
-        if (!ids.insert(id).second)
-            continue;
-        const int cents = 100 + static_cast<int>(random() % 50000);
-        items.push_back(
-            {{"id", id},
-             {"title", randomTitle(random, kWindowTitleWords, 40, 80, false)},
-             {"endsIn", 3600 + static_cast<int>(random() % (10 * 86400))},
-             {"price", std::to_string(cents / 100) + "." + std::to_string(10 + cents % 90)},
-             {"bids", static_cast<int>(random() % 20)}});
-        snipes.push_back({{"item", id},
-                          {"maxBid", std::to_string(cents / 100 + 5 + random() % 200) + ".00"},
-                          {"group", 0},
-                          {"offsetMain", 6},
-                          {"offsetMirror", 8}});
-    }
-    nlohmann::json account = {{"user", kUser},     {"password", kPassword}, {"offsetMain", 6},
-                              {"offsetMirror", 8}, {"comments", false},     {"mirror", true},
-                              {"snipes", snipes}};
-    nlohmann::json scenario = {{"items", items}, {"accounts", nlohmann::json::array({account})}};
-    return scenario.dump();
-}
 
 // Spins the window thread's event loop until `done` holds or `limitMs` pass.
 bool runEventsUntil(const std::function<bool()>& done, int limitMs) {
@@ -301,7 +262,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gui_window_bench: no working folder of its own\n");
         return 1;
     }
-    StandinServer standin(StandinOptions{bigScenario(), {}, {}, {}});
+    StandinServer standin(StandinOptions{bigScenario(kUser, kPassword), {}, {}, {}});
     if (Status started = standin.start(); !started.ok()) {
         std::fprintf(stderr, "gui_window_bench: the stand-in did not start: %s\n",
                      started.error().message.c_str());

@@ -1,0 +1,279 @@
+// What a user waits for: Refresh Status of 4,095 snipes against an in-process stand-in over real
+// HTTPS on loopback, from the moment it starts on a worker to the moment the table model on the
+// window thread holds the rows (the hand-offs to the window thread included). Measured beside
+// the same three exchanges done with bare libcurl calls under the same connection policy. Every
+// iteration of both starts with no open connection. The stand-in's list answers are built once,
+// before timing starts.
+
+#include "AppFonts.h"
+#include "SnipeTableModel.h"
+#include "StandinServer.h"
+#include "WindowHandOff.h"
+#include "service/RefreshStatus.h"
+#include "service/ServiceCommand.h"
+#include "table/TimeLeft.h"
+#include "text/UrlCoding.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+
+#include "BigScenario.h"
+#include "RecordingReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* kUser = "bench";
+constexpr const char* kPassword = "bench pass&1";
+
+// The window side of a refresh as the main window has it: the table behind its model, shown in
+// a view, and the hand-off that brings the refresh's work to this thread.
+struct WindowSide {
+    std::unique_ptr<SnipeTable> table = std::make_unique<SnipeTable>();
+    SnipeTableModel model{*table};
+    QTableView view;
+    QObject context;
+    WindowHandOff handOff{&context};
+
+    WindowSide() {
+        view.setModel(&model);
+        view.verticalHeader()->setDefaultSectionSize(18);
+        view.resize(918, 398);
+        view.show();
+        QApplication::processEvents();
+    }
+};
+
+StandinServer* standin = nullptr;
+WindowSide* window = nullptr;
+
+RefreshSettings settings() {
+    return RefreshSettings{standin->serviceUrl(), Login{UrlEncode(kUser), UrlEncode(kPassword)},
+                           false};
+}
+
+// One Refresh Status on a worker thread while this (the window) thread runs its events, with a
+// transport of its own, so no connection is open when it starts. True when the table was
+// rebuilt.
+bool refreshOnce() {
+    std::atomic<bool> finished{false};
+    RefreshOutcome outcome = RefreshOutcome::Abandoned;
+    std::thread worker([&] {
+        TransportOptions options;
+        options.caFile = standin->caFile();
+        HttpTransport transport(options);
+        RefreshHooks hooks;
+        hooks.handOff = [](const std::function<void()>& fn) { return window->handOff.run(fn); };
+        hooks.setStatus = [](const std::string&) {};
+        hooks.showError = [](const std::string& text) {
+            std::fprintf(stderr, "gui_refresh_bench: %s\n", text.c_str());
+        };
+        hooks.applyTable = [](const MergedList& list) {
+            window->table->rebuild(list);
+            window->model.tableReplaced();
+        };
+        const RefreshSettings given = settings();
+        outcome = RefreshStatus(transport, given, hooks).outcome;
+        finished.store(true);
+        // Wakes the window thread, which waits for events.
+        QMetaObject::invokeMethod(
+            &window->context, [] {}, Qt::QueuedConnection);
+    });
+    while (!finished.load())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker.join();
+    return outcome == RefreshOutcome::Done && window->model.rowCount() == kMaxSnipes;
+}
+
+std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// The refresh's three requests with bare libcurl: one easy handle, so connections are kept
+// between its requests exactly when `reuse` is set. Returns how many connections it opened, or
+// -1 when a request failed.
+long transferOnce(bool reuse) {
+    const RefreshSettings given = settings();
+    CommandValues mainValues;
+    const std::string addresses[] = {
+        composeRequest(given.serviceUrl, ServiceCommand::CurrentTime, given.login),
+        composeRequest(given.serviceUrl, ServiceCommand::MainList, given.login, mainValues),
+        composeRequest(given.serviceUrl, ServiceCommand::MirrorList, given.login)};
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return -1;
+    const std::string caFile = standin->caFile();
+    long connections = 0;
+    for (const std::string& address : addresses) {
+        std::string body;
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, reuse ? 0L : 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, reuse ? 0L : 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        long opened = 0;
+        if (curl_easy_perform(curl) != CURLE_OK ||
+            curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &opened) != CURLE_OK || body.empty()) {
+            curl_easy_cleanup(curl);
+            return -1;
+        }
+        connections += opened;
+    }
+    curl_easy_cleanup(curl);
+    return connections;
+}
+
+// Has the stand-in answer the list requests with fixed texts, the answers it builds now, so that
+// no iteration measures the building of 0.7 MB answers. False when they could not be fetched.
+bool fixListAnswers(StandinServer& server) {
+    const RefreshSettings given = settings();
+    std::string answers[2];
+    const ServiceCommand commands[2] = {ServiceCommand::MainList, ServiceCommand::MirrorList};
+    const std::string caFile = server.caFile();
+    for (int i = 0; i < 2; ++i) {
+        CURL* curl = curl_easy_init();
+        const std::string address = composeRequest(given.serviceUrl, commands[i], given.login);
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answers[i]);
+        const bool fetched = curl_easy_perform(curl) == CURLE_OK;
+        curl_easy_cleanup(curl);
+        if (!fetched || answers[i].size() < 100'000)
+            return false;
+    }
+    nlohmann::json scenario = nlohmann::json::parse(bigScenario(kUser, kPassword));
+    scenario["accounts"][0]["answers"] = {{"mainlist", answers[0]}, {"mirrorlist", answers[1]}};
+    std::printf("main answer %zu bytes, mirror answer %zu bytes\n", answers[0].size(),
+                answers[1].size());
+    return server.loadScenario(scenario.dump()).ok();
+}
+
+// TCP connections to `port` that have closed recently, as the system lists them: each closed
+// connection waits a minute in TIME_WAIT at the end that closed first. -1 when the list cannot be
+// read.
+long closedConnectionsTo(int port) {
+    long count = 0;
+    for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream list(path);
+        if (!list)
+            return path[13] == '6' ? count : -1;
+        std::string line;
+        std::getline(list, line); // headings
+        while (std::getline(list, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const auto portOf = [](const std::string& address) {
+                return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
+            };
+            if (state == "06" && (portOf(local) == port || portOf(remote) == port))
+                ++count;
+        }
+    }
+    return count;
+}
+
+int apiPort() {
+    const std::string url = standin->serviceUrl();
+    return std::stoi(url.substr(url.rfind(':') + 1));
+}
+
+// Connections (each one TLS handshake) that one refresh opens when it starts with none open.
+long connectionsOfOneRefresh() {
+    const long before = closedConnectionsTo(apiPort());
+    if (before < 0 || !refreshOnce())
+        return -1;
+    return closedConnectionsTo(apiPort()) - before;
+}
+
+bool keepAliveBetweenRequests = false;
+
+void refresh(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!refreshOnce()) {
+            state.SkipWithError("the refresh did not fill the table");
+            return;
+        }
+    }
+}
+
+void transfer(benchmark::State& state) {
+    for (auto _ : state) {
+        if (transferOnce(keepAliveBetweenRequests) < 0) {
+            state.SkipWithError("a request failed");
+            return;
+        }
+    }
+}
+
+BENCHMARK(refresh)->Name("refresh_status_4095")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(transfer)->Name("bare_transfer_4095")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    installApplicationFont();
+    benchmark::Initialize(&argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    StandinServer server(StandinOptions{bigScenario(kUser, kPassword), {}, {}, {}});
+    if (Status started = server.start(); !started.ok()) {
+        std::fprintf(stderr, "gui_refresh_bench: the stand-in did not start: %s\n",
+                     started.error().message.c_str());
+        return 1;
+    }
+    standin = &server;
+    if (!fixListAnswers(server)) {
+        std::fprintf(stderr, "gui_refresh_bench: the stand-in's list answers could not be fixed\n");
+        return 1;
+    }
+    WindowSide side;
+    window = &side;
+    ServerTimeOffset.store(0);
+
+    // A first refresh shows how many connections a refresh opens; the bare transfers then follow
+    // the same policy.
+    const long handshakes = connectionsOfOneRefresh();
+    if (handshakes < 0) {
+        std::fprintf(stderr, "gui_refresh_bench: the first refresh did not fill the table\n");
+        return 1;
+    }
+    keepAliveBetweenRequests = handshakes < 3;
+    if (transferOnce(keepAliveBetweenRequests) != handshakes)
+        std::printf("(the bare transfers opened another number of connections than the refresh)\n");
+    std::printf("a refresh opens %ld connections\n", handshakes);
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    window = nullptr;
+    standin = nullptr;
+    server.stop();
+    curl_global_cleanup();
+
+    const double refreshSeconds = reporter.wallSeconds("refresh_status_4095");
+    const double transferSeconds = reporter.wallSeconds("bare_transfer_4095");
+    if (refreshSeconds > 0 && transferSeconds > 0)
+        printFigure("refresh_cost_vs_transfer", refreshSeconds / transferSeconds, 2);
+    printFigure("refresh_tls_handshakes", static_cast<double>(handshakes), 0);
+    return 0;
+}
