@@ -2,6 +2,15 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+// One part of a multipart body as received, in the order it came.
+struct LoggedPart {
+    std::string name;
+    std::string fileName;    // empty when the part gave none
+    std::string contentType; // the whole header value, charset included; empty when none
+    std::string content;
+};
 
 // One request as the stand-in received it. The query keeps its percent-encoding, and holds the
 // password of service requests: the log is test data and stays inside the tests.
@@ -11,6 +20,7 @@ struct LoggedRequest {
     std::string path;   // "/vkt1.php"
     std::string query;  // the raw query string exactly as received
     std::size_t bodySize = 0;
+    std::vector<LoggedPart> parts; // a multipart body's parts (the upload), in order
 };
 
 // One tab-separated line (server, method, path, query, body size) without its line end;

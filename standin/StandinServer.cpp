@@ -138,7 +138,8 @@ struct StandinServer::Impl {
     void addFallbackRoutes(httplib::Server& server, const char* logName);
     void stopListeners();
 
-    void record(const char* server, const httplib::Request& req);
+    void record(const char* server, const httplib::Request& req,
+                std::vector<LoggedPart> parts = {});
     std::optional<FaultSpec> takeFault(const std::string& command);
     bool playFaultBefore(const FaultSpec& fault, const httplib::Request& req,
                          httplib::Response& res);
@@ -187,8 +188,10 @@ void StandinServer::Impl::configure(httplib::Server& server) {
     server.set_payload_max_length(kMaxUploadBytes);
 }
 
-void StandinServer::Impl::record(const char* server, const httplib::Request& req) {
-    LoggedRequest entry{server, req.method, req.path, rawQuery(req), bodySizeOf(req)};
+void StandinServer::Impl::record(const char* server, const httplib::Request& req,
+                                 std::vector<LoggedPart> parts) {
+    LoggedRequest entry{server,        req.method,      req.path,
+                        rawQuery(req), bodySizeOf(req), std::move(parts)};
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         log.push_back(entry);
@@ -270,28 +273,51 @@ void StandinServer::Impl::addApiRoutes(httplib::Server& server) {
         send(res, charset::fromUtf8(answer.text, answer.charset),
              "text/plain; charset=" + answer.charset, fault);
     });
-    server.Post("/uploadforprocessing.php",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                    record("api", req);
-                    std::optional<FaultSpec> fault = takeFault("upload");
-                    if (fault && playFaultBefore(*fault, req, res))
-                        return;
-                    ServiceAnswer answer;
-                    if (!req.is_multipart_form_data()) {
-                        answer.text = "STATUS ERROR: expected a multipart form";
-                    } else {
-                        UploadForm form;
-                        if (req.has_file("file"))
-                            form.file = req.get_file_value("file").content;
-                        form.username = req.get_file_value("username").content;
-                        form.password = req.get_file_value("password").content;
-                        form.interfaceName = req.get_file_value("interface").content;
-                        std::lock_guard<std::mutex> lock(stateMutex);
-                        answer = service.upload(form, now());
-                    }
-                    send(res, charset::fromUtf8(answer.text, answer.charset),
-                         "text/plain; charset=" + answer.charset, fault);
+    // The parts are read as they arrive, so the log keeps their order (the parsed form of the
+    // library keeps them by name only).
+    server.Post("/uploadforprocessing.php", [this](const httplib::Request& req,
+                                                   httplib::Response& res,
+                                                   const httplib::ContentReader& reader) {
+        std::vector<LoggedPart> parts;
+        const bool multipart = req.is_multipart_form_data();
+        if (multipart) {
+            reader(
+                [&](const httplib::MultipartFormData& header) {
+                    parts.push_back({header.name, header.filename, header.content_type, {}});
+                    return true;
+                },
+                [&](const char* data, std::size_t length) {
+                    parts.back().content.append(data, length);
+                    return true;
                 });
+        } else {
+            reader([](const char*, std::size_t) { return true; });
+        }
+        record("api", req, parts);
+        std::optional<FaultSpec> fault = takeFault("upload");
+        if (fault && playFaultBefore(*fault, req, res))
+            return;
+        ServiceAnswer answer;
+        if (!multipart) {
+            answer.text = "STATUS ERROR: expected a multipart form";
+        } else {
+            UploadForm form;
+            for (const LoggedPart& part : parts) {
+                if (part.name == "file" && !form.file)
+                    form.file = part.content;
+                else if (part.name == "username")
+                    form.username = part.content;
+                else if (part.name == "password")
+                    form.password = part.content;
+                else if (part.name == "interface")
+                    form.interfaceName = part.content;
+            }
+            std::lock_guard<std::mutex> lock(stateMutex);
+            answer = service.upload(form, now());
+        }
+        send(res, charset::fromUtf8(answer.text, answer.charset),
+             "text/plain; charset=" + answer.charset, fault);
+    });
     server.Get(R"(/__standin/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         answerAdmin(req, res);
     });

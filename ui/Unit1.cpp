@@ -260,7 +260,10 @@ void TForm1::buildMenus() {
         if (Form7 != nullptr)
             Form7->exec();
     });
-    // The two imports arrive with the purge and import operations; until then they do nothing.
+    connect(ImporteBayWatchlist1, &QAction::triggered, this,
+            [this] { ImporteBayWatchlist1Click(); });
+    connect(ImportVemloWatchlist1, &QAction::triggered, this,
+            [this] { ImportVemloWatchlist1Click(); });
     connect(About1, &QAction::triggered, this, [] {
         if (Form3 != nullptr)
             Form3->exec();
@@ -409,6 +412,10 @@ SnipeTable& TForm1::snipeTable() {
 
 const Endpoints& TForm1::endpoints() const {
     return d->endpoints;
+}
+
+OperationRunner& TForm1::operations() {
+    return *d->operations;
 }
 
 void TForm1::DisableControlsButtonClick() {
@@ -569,10 +576,6 @@ void TForm1::Button5Click(const OperationToken& /*running*/) {
 
 void TForm1::Button9Click(const OperationToken& /*running*/) {
     // Adding a snipe comes with the add and delete operations; nothing to send yet.
-}
-
-void TForm1::Button10Click(const OperationToken& /*running*/) {
-    // Purging comes with the purge and import operations; nothing to send yet.
 }
 
 void TForm1::Button3Click(const OperationToken& running) {

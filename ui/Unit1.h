@@ -19,9 +19,11 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QWidget;
+class OperationRunner;
 class OperationToken;
 class SnipeTableModel;
 class WindowHandOff;
+enum class ServiceCommand;
 struct Endpoints;
 struct HttpResponse;
 struct SettingsAnswer;
@@ -74,6 +76,9 @@ public:
     void Button6Click(); // "Delete"
     void Button8Click(); // "Edit"
     void PurgeCompletedAuctions1Click();
+    // The imports run here from start to end; the window keeps painting while they wait.
+    void ImporteBayWatchlist1Click();
+    void ImportVemloWatchlist1Click();
     void ComboBox1Change();
     void MResize();
 
@@ -143,6 +148,10 @@ protected:
 
     // The settings answer's handler; public so its rules can be tested with any answer.
     void NetHTTPRequest1RequestCompleted(const HttpResponse& response);
+    // The answers of the purge and of the two imports.
+    void NetHTTPRequest2RequestCompleted(const HttpResponse& response);
+    void NetHTTPRequest9RequestCompleted(const HttpResponse& response);
+    void NetHTTPRequest10RequestCompleted(const HttpResponse& response);
 
 private:
     void FormCreate();
@@ -151,6 +160,13 @@ private:
     void buildMenus();
     void applySettings(const SettingsAnswer& settings);
     void applyMergedList(const MergedList& list);
+    OperationRunner& operations();
+    // Sends a command that changes the list as a whole and hands its answer to `handler` on
+    // the window thread; raises OperationFailed or OperationAbandoned when there is no answer.
+    void sendListCommand(ServiceCommand command,
+                         void (TForm1::*handler)(const HttpResponse& response));
+    void importWatchlist(ServiceCommand command, const QString& statusText,
+                         void (TForm1::*handler)(const HttpResponse& response));
 
     // Declared before `d`, so it is destroyed after the workers and the operation runner in `d`
     // that hand work through it.

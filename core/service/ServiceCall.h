@@ -1,9 +1,10 @@
 #pragma once
 
-#include "net/HttpTransport.h"
 #include "base/Result.h"
+#include "net/HttpTransport.h"
 
 #include <functional>
+#include <vector>
 
 // Runs a function where the caller decides (the window thread in the program, directly in
 // tools and core tests) and waits for it. Returns false when it could not run (the program is
@@ -29,6 +30,10 @@ struct CallResult {
 
 // Sends a GET on the calling thread and hands its completion handler to `handOff`, waiting for
 // it: the synchronous request of the program, with the handler wherever the caller wants it.
-CallResult sendRequest(HttpTransport& transport, const std::string& address,
-                       const HandOff& handOff,
+CallResult sendRequest(HttpTransport& transport, const std::string& address, const HandOff& handOff,
                        const std::function<void(const HttpResponse&)>& completionHandler);
+
+// The same for a multipart POST (the upload).
+CallResult sendUpload(HttpTransport& transport, const std::string& address,
+                      const std::vector<MultipartField>& fields, const HandOff& handOff,
+                      const std::function<void(const HttpResponse&)>& completionHandler);

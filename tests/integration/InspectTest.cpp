@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -469,3 +470,111 @@ TEST_F(InspectTest, PriceOfASavedPage) {
 }
 
 } // namespace
+
+TEST_F(InspectTest, WholeListCommandsSendExactlyTheirRequest) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+    const std::string login = std::string("username=alice&password=") + scenarios::kPasswordEncoded;
+    struct Case {
+        const char* command;
+        std::string query;
+    };
+    const Case cases[] = {
+        {"purge", login + "&purgecompleted=1&application=-vkt210&notags=1"},
+        {"import-ebay", login + "&importwatchlist=1&application=-vkt210&notags=1"},
+        {"import-vemlo", login + "&importvemlolist=1&application=-vkt210&notags=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        standin().clearLog();
+        const ProcessResult result =
+            run({c.command}, serviceEnvironment(scenarios::kUser, scenarios::kPassword));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        // No settings request and no refresh: the one command alone.
+        const auto log = apiRequests(standin());
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].method, "GET");
+        EXPECT_EQ(log[0].path, "/vkt1.php");
+        EXPECT_EQ(log[0].query, c.query);
+    }
+}
+
+TEST_F(InspectTest, WholeListCommandsReportWhatTheProgramWouldShow) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+    const auto environment = serviceEnvironment(scenarios::kUser, scenarios::kPassword);
+    struct Case {
+        const char* command;
+        const char* standinCommand;
+        const char* fault;
+        int exitStatus;
+        const char* errStart;
+    };
+    const Case cases[] = {
+        {"purge", "purge", "error-page", 4, "Could not purge completed items, API returned: <"},
+        {"purge", "purge", "unknown-charset", 4,
+         "Could not purge completed items: error code 237\n"},
+        {"import-ebay", "importwatchlist", "error-page", 4,
+         "Could not get item list, error returned: <"},
+        {"import-vemlo", "importvemlolist", "unknown-charset", 4,
+         "Could not import items: error code 412\n"},
+        {"import-vemlo", "importvemlolist", "drop", 3, "The exchange broke off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.fault);
+        standin().setFault(c.standinCommand, FaultSpec{c.fault, 500, 0, 1});
+        const ProcessResult result = run({c.command}, environment);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.err.rfind(c.errStart, 0), 0u) << result.err;
+        // One message, one line: a quoted error page keeps its line ends escaped.
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.find("password"), std::string::npos);
+    }
+    auto unreachable = environment;
+    unreachable["VEMLO_SERVICE_URL"] = "https://127.0.0.1:1";
+    EXPECT_EQ(run({"purge"}, unreachable).exitStatus, 3);
+    EXPECT_EQ(run({"purge"}, {{"VEMLO_SERVICE_URL", standin().serviceUrl()}}).exitStatus, 1);
+    EXPECT_EQ(run({"import-ebay", "extra"}, environment).exitStatus, 1);
+}
+
+TEST_F(InspectTest, UploadPrintsTheLineCountAndEndsAsTheServiceAnswered) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+    const auto environment = serviceEnvironment(scenarios::kUser, scenarios::kPassword);
+    const fs::path backup =
+        file("backup.csv", std::string(scenarios::kFreeItem) + ",35.00\r\n999,1.00\r\n\r\n");
+
+    const ProcessResult done = run({"upload", backup.string()}, environment);
+    EXPECT_EQ(done.exitStatus, 0) << done.err;
+    EXPECT_EQ(done.out, "3\n");
+    EXPECT_EQ(done.err, "");
+    const auto log = apiRequests(standin());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].path, "/uploadforprocessing.php");
+    ASSERT_EQ(log[0].parts.size(), 4u);
+    EXPECT_EQ(log[0].parts[0].content, std::string(scenarios::kFreeItem) + ",35.00\n999,1.00\n\n");
+
+    const ProcessResult refused =
+        run({"upload", backup.string()}, serviceEnvironment(scenarios::kUser, "wrong"));
+    EXPECT_EQ(refused.exitStatus, 4);
+    EXPECT_EQ(refused.out, "3\n");
+    EXPECT_EQ(refused.err, "STATUS ERROR: invalid login\n");
+
+    standin().setFault("upload", FaultSpec{"unknown-charset", 500, 0, 1});
+    const ProcessResult unreadable = run({"upload", backup.string()}, environment);
+    EXPECT_EQ(unreadable.exitStatus, 4);
+    EXPECT_EQ(unreadable.err, "Could not connect to Vemlo (71).\n");
+
+    auto unreachable = environment;
+    unreachable["VEMLO_SERVICE_URL"] = "https://127.0.0.1:1";
+    const ProcessResult noService = run({"upload", backup.string()}, unreachable);
+    EXPECT_EQ(noService.exitStatus, 3);
+    EXPECT_EQ(noService.out, "3\n");
+
+    const ProcessResult missing =
+        run({"upload", (backup.parent_path() / "none.csv").string()}, environment);
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Could not open the file"), std::string::npos);
+    EXPECT_EQ(run({"upload"}, environment).exitStatus, 1);
+    EXPECT_EQ(apiRequests(standin()).size(), 3u);
+}

@@ -5,3 +5,4 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsageOrFile = 1;
 inline constexpr int kExitConversionError = 2;
 inline constexpr int kExitTransportFailed = 3;
+inline constexpr int kExitNotConfirmed = 4;

@@ -1,12 +1,12 @@
 #include "MergeCommand.h"
 
-#include "text/AnswerText.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
+#include "TablePrinter.h"
 #include "lists/ListMerge.h"
 #include "service/ServiceCommand.h"
-#include "TablePrinter.h"
 #include "table/TimeLeft.h"
+#include "text/AnswerText.h"
 
 #include <cerrno>
 #include <cstring>

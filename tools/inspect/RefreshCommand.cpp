@@ -1,32 +1,25 @@
 #include "RefreshCommand.h"
 
-#include "net/Endpoints.h"
+#include "EnvironmentLogin.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
-#include "service/RefreshStatus.h"
 #include "TablePrinter.h"
-#include "text/UrlCoding.h"
+#include "net/Endpoints.h"
+#include "service/RefreshStatus.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
 int runRefreshCommand() {
-    // The login comes from the environment only: a password on the command line would be
-    // visible to every user of the machine.
-    const char* user = std::getenv("VEMLO_USER");
-    const char* password = std::getenv("VEMLO_PASSWORD");
-    if (user == nullptr || password == nullptr) {
-        std::cerr << "vemlo-inspect refresh: set VEMLO_USER and VEMLO_PASSWORD to the login\n";
+    const std::optional<Login> login = loginFromEnvironment("refresh");
+    if (!login)
         return kExitUsageOrFile;
-    }
 
     const Endpoints endpoints = endpointsFromEnvironment();
     HttpTransport transport(transportOptionsFor(endpoints));
     RefreshSettings settings;
     settings.serviceUrl = endpoints.serviceUrl;
-    // Stored URL-encoded, as the login dialog keeps it.
-    settings.login = Login{UrlEncode(user), UrlEncode(password)};
+    settings.login = *login;
 
     auto table = std::make_unique<SnipeTable>();
     RefreshHooks hooks;

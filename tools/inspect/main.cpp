@@ -2,9 +2,11 @@
 
 #include "EscapedText.h"
 #include "ExitCodes.h"
+#include "ListCommand.h"
 #include "MergeCommand.h"
 #include "PriceCommand.h"
 #include "RefreshCommand.h"
+#include "UploadCommand.h"
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
 
@@ -39,14 +41,23 @@ constexpr const char* kUsage =
   vemlo-inspect refresh
       runs "Refresh Status" against the service (VEMLO_SERVICE_URL, VEMLO_CA_FILE)
       with the login in VEMLO_USER and VEMLO_PASSWORD, and prints the table
+  vemlo-inspect purge | import-ebay | import-vemlo
+      sends "Purge Completed", the import of the eBay watch list or of the Vemlo
+      watch list as the program does (no settings request, no refresh); login as
+      for refresh
+  vemlo-inspect upload FILE
+      uploads the backup file FILE as the upload tool does and prints its line
+      count first; login as for refresh
 
 Output is tab-separated; in every printed text tab, line end, carriage return and
 backslash are written as \t, \n, \r and \\. A table has one line per row: the row
 number, the cells, EndTimes, MainOffsets, MirrorOffsets and Comments; then
 "NextRow=N RowCount=M". Messages the program would show go to stderr.
 
-exit status: 0 done (also when messages were shown), 1 usage or file error,
-2 a snipe group that is not a number, 3 the service could not be reached.
+exit status: 0 done (also when messages were shown; for purge, the imports and
+upload: the service confirmed), 1 usage or file error (a backup file that cannot be
+read or is over the upload's bound), 2 a snipe group that is not a number, 3 the
+service could not be reached, 4 the service answered without confirming.
 )";
 
 // One line that names the problem: the whole usage text would bury it, and a script that reads
@@ -160,6 +171,21 @@ int main(int argc, char** argv) {
         if (!args.empty())
             return usageError("refresh takes no arguments; the login comes from the environment");
         return runRefreshCommand();
+    }
+    if (command == "purge" || command == "import-ebay" || command == "import-vemlo") {
+        if (!args.empty())
+            return usageError(std::string(command) +
+                              " takes no arguments; the login comes from the environment");
+        const ServiceCommand serviceCommand = command == "purge" ? ServiceCommand::Purge
+                                              : command == "import-ebay"
+                                                  ? ServiceCommand::ImportEbayWatchlist
+                                                  : ServiceCommand::ImportVemloWatchlist;
+        return runListCommand(serviceCommand, command);
+    }
+    if (command == "upload") {
+        if (args.size() != 1)
+            return usageError("upload takes one backup file; the login comes from the environment");
+        return runUploadCommand(std::string(args[0]));
     }
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;

@@ -1,0 +1,170 @@
+// The upload tool against the stand-in: the file chosen in its dialog, the upload thread that
+// picks it up, progress, cancel, the answers, and the main window's refresh after every upload.
+
+#include "ModalBoxWatcher.h"
+#include "ProgramUnderTest.h"
+#include "StandinScenarios.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace standinScenarios;
+
+namespace {
+
+// The upload thread looks for work every five seconds; an upload then takes a moment.
+constexpr int kWait = 15000;
+
+int tableRowOf(const SnipeTable& table, const std::string& itemId) {
+    for (int row = 1; row < table.rowCount(); ++row) {
+        if (table.cell(ColItemId, row) == itemId)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+class UploadToolTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+        pointAtStandin();
+        openProgram();
+        UserName.set(kUser);
+        Password.set(kPasswordEncoded);
+        UploadRequested.store(false);
+        UploadCancelRequested.store(false);
+        Form7->show();
+    }
+
+    // Presses "Upload" and types `name` into the file dialog, as a user would.
+    void chooseFile(const QString& name) {
+        QTimer typer;
+        typer.setInterval(20);
+        QObject::connect(&typer, &QTimer::timeout, [&] {
+            QFileDialog* dialog = Form7->OpenDialog1;
+            if (!dialog->isVisible())
+                return;
+            m_dialogTitle = dialog->windowTitle();
+            m_dialogFilters = dialog->nameFilters();
+            dialog->selectFile(name);
+            dialog->accept();
+        });
+        typer.start();
+        QTest::mouseClick(Form7->Button1, Qt::LeftButton);
+        typer.stop();
+    }
+
+    std::vector<LoggedRequest> uploads() {
+        std::vector<LoggedRequest> posts;
+        for (LoggedRequest& request : apiRequests(standin()))
+            if (request.path == "/uploadforprocessing.php")
+                posts.push_back(std::move(request));
+        return posts;
+    }
+
+    bool idle() const {
+        return Form7->Button1->isEnabled() && Form7->Button3->isEnabled() &&
+               Form7->Button3->text() == "Close";
+    }
+
+    QString m_dialogTitle;
+    QStringList m_dialogFilters;
+};
+
+TEST_F(UploadToolTest, AnUploadShowsItsProgressAndTheMainWindowRefreshesAfterIt) {
+    EXPECT_TRUE(idle());
+    const std::string csv = std::string(kFreeItem) + ",35.00\r\n" + kOnEbayWatchlist +
+                            ",12.50,3,10,8,gift\r\n" + "999,1.00\r\n";
+    m_folder.write("backup.csv", csv);
+    chooseFile(m_folder.qpath("backup.csv"));
+    EXPECT_EQ(m_dialogTitle, "Open Vemlo Backup CSV File");
+    EXPECT_EQ(m_dialogFilters, QStringList{"*.csv"});
+    EXPECT_EQ(Form7->OpenDialog1->defaultSuffix(), "csv");
+    EXPECT_EQ(Form7->OpenDialog1->fileMode(), QFileDialog::AnyFile);
+    // Asked for: the thread takes it up within five seconds.
+    EXPECT_FALSE(Form7->Button1->isEnabled());
+    EXPECT_EQ(Form7->Button3->text(), "Cancel");
+    EXPECT_TRUE(Form7->Button3->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(Form7->statusText(), QString("Uploading snipes... done"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
+    EXPECT_EQ(Form7->ProgressBar1->maximum(), 3);
+    EXPECT_EQ(Form7->ProgressBar1->value(), 3);
+    EXPECT_EQ(Form7->Label1->text(), "3 of 3");
+
+    ASSERT_EQ(uploads().size(), 1u);
+    ASSERT_EQ(uploads()[0].parts.size(), 4u);
+    EXPECT_EQ(uploads()[0].parts[0].content, std::string(kFreeItem) + ",35.00\n" +
+                                                 kOnEbayWatchlist + ",12.50,3,10,8,gift\n" +
+                                                 "999,1.00\n");
+    // The refresh the upload asked for lists the snipes the service took from the file.
+    QTRY_VERIFY_WITH_TIMEOUT(tableRowOf(Form1->snipeTable(), kFreeItem) > 0, kWait);
+    EXPECT_GT(tableRowOf(Form1->snipeTable(), kOnEbayWatchlist), 0);
+    const std::vector<std::string> queries = apiQueries();
+    ASSERT_GE(queries.size(), 2u);
+    EXPECT_EQ(queries[0], "");
+    EXPECT_EQ(queries[1], "getcurrenttime=1&application=-vkt210&notags=1");
+}
+
+TEST_F(UploadToolTest, CancelBeforeTheThreadPicksItUpSendsNothingAndStillRefreshes) {
+    m_folder.write("backup.csv", std::string(kFreeItem) + ",35.00\n");
+    chooseFile(m_folder.qpath("backup.csv"));
+    QTest::mouseClick(Form7->Button3, Qt::LeftButton);
+    EXPECT_EQ(Form7->statusText(), "Canceling upload, please wait...");
+    EXPECT_FALSE(Form7->Button3->isEnabled());
+    EXPECT_TRUE(Form7->isVisible());
+
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
+    EXPECT_EQ(Form7->ProgressBar1->value(), 0);
+    EXPECT_EQ(Form7->Label1->text(), "");
+    EXPECT_EQ(Form7->statusText(), "Canceling upload, please wait...");
+    // The main window still refreshes its list.
+    QTRY_VERIFY_WITH_TIMEOUT(apiQueries().size() >= 3, kWait);
+    EXPECT_TRUE(uploads().empty());
+}
+
+TEST_F(UploadToolTest, RefusedAnswersAndUnreadableFilesEndIdleWithTheirMessage) {
+    ModalBoxWatcher boxes;
+    m_folder.write("backup.csv", std::string(kFreeItem) + ",35.00\n");
+    standin().setFault("upload", FaultSpec{"error-page", 503, 0, 1});
+    chooseFile(m_folder.qpath("backup.csv"));
+    QTRY_COMPARE_WITH_TIMEOUT(Form7->statusText(), QString("Uploading snipes... done"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
+    // The service's whole text, as plain text.
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains("503")) << boxes.texts()[0].toStdString();
+    EXPECT_EQ(boxes.titles(), QStringList{"Error"});
+
+    // A typed name that does not exist: nothing is sent, the window says why and is ready again.
+    chooseFile(m_folder.qpath("missing.csv"));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 2, kWait);
+    EXPECT_TRUE(boxes.texts()[1].startsWith("Could not open the file "));
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
+    EXPECT_EQ(uploads().size(), 1u);
+
+    // The service drops the connection while the file goes out.
+    standin().setFault("upload", FaultSpec{"drop", 500, 0, 1});
+    chooseFile(m_folder.qpath("backup.csv"));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
+    EXPECT_EQ(Form7->statusText(), "Could not connect to Vemlo (71).");
+}
+
+TEST_F(UploadToolTest, CloseWhileIdleClosesAndTheNextShowingIsIdleAgain) {
+    EXPECT_EQ(Form7->Button3->text(), "Close");
+    QTest::mouseClick(Form7->Button3, Qt::LeftButton);
+    EXPECT_FALSE(Form7->isVisible());
+    Form7->show();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(Form7->statusText(), "");
+    EXPECT_EQ(Form7->Label1->text(), "");
+}

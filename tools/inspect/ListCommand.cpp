@@ -1,0 +1,33 @@
+#include "ListCommand.h"
+
+#include "EnvironmentLogin.h"
+#include "EscapedText.h"
+#include "ExitCodes.h"
+#include "net/Endpoints.h"
+#include "service/CommandAnswer.h"
+#include "service/ServiceCall.h"
+
+#include <iostream>
+
+int runListCommand(ServiceCommand command, std::string_view name) {
+    const std::optional<Login> login = loginFromEnvironment(name);
+    if (!login)
+        return kExitUsageOrFile;
+
+    const Endpoints endpoints = endpointsFromEnvironment();
+    HttpTransport transport(transportOptionsFor(endpoints));
+    bool confirmed = false;
+    const CallResult call =
+        sendRequest(transport, composeRequest(endpoints.serviceUrl, command, *login), runDirectly,
+                    [&](const HttpResponse& response) {
+                        const CommandAnswerCheck check = checkCommandAnswer(command, response);
+                        confirmed = check.confirmed;
+                        if (check.message)
+                            std::cerr << escapedText(*check.message) << '\n';
+                    });
+    if (call.outcome != CallOutcome::Handled) {
+        std::cerr << escapedText(call.errorMessage) << '\n';
+        return kExitTransportFailed;
+    }
+    return confirmed ? kExitOk : kExitNotConfirmed;
+}
