@@ -1,9 +1,9 @@
-#include "login/Credentials.h"
 #include "ModalBoxWatcher.h"
 #include "NullSecretStore.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "login/Credentials.h"
 #include "text/UrlCoding.h"
 
 #include <QCheckBox>

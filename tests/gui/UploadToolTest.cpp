@@ -7,6 +7,7 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -55,8 +56,9 @@ protected:
                 return;
             m_dialogTitle = dialog->windowTitle();
             m_dialogFilters = dialog->nameFilters();
-            dialog->selectFile(name);
-            dialog->accept();
+            m_initialName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+            static_cast<QDialog*>(dialog)->accept();
         });
         typer.start();
         QTest::mouseClick(Form7->Button1, Qt::LeftButton);
@@ -77,6 +79,7 @@ protected:
     }
 
     QString m_dialogTitle;
+    QString m_initialName;
     QStringList m_dialogFilters;
 };
 
@@ -88,6 +91,7 @@ TEST_F(UploadToolTest, AnUploadShowsItsProgressAndTheMainWindowRefreshesAfterIt)
     chooseFile(m_folder.qpath("backup.csv"));
     EXPECT_EQ(m_dialogTitle, "Open Vemlo Backup CSV File");
     EXPECT_EQ(m_dialogFilters, QStringList{"*.csv"});
+    EXPECT_EQ(m_initialName, "*.csv");
     EXPECT_EQ(Form7->OpenDialog1->defaultSuffix(), "csv");
     EXPECT_EQ(Form7->OpenDialog1->fileMode(), QFileDialog::AnyFile);
     // Asked for: the thread takes it up within five seconds.
@@ -126,7 +130,8 @@ TEST_F(UploadToolTest, CancelBeforeTheThreadPicksItUpSendsNothingAndStillRefresh
     QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
     EXPECT_EQ(Form7->ProgressBar1->value(), 0);
     EXPECT_EQ(Form7->Label1->text(), "");
-    EXPECT_EQ(Form7->statusText(), "Canceling upload, please wait...");
+    // The upload wrote its first text before it saw the cancel, and that text stays.
+    EXPECT_EQ(Form7->statusText(), "Connecting to Vemlo...");
     // The main window still refreshes its list.
     QTRY_VERIFY_WITH_TIMEOUT(apiQueries().size() >= 3, kWait);
     EXPECT_TRUE(uploads().empty());
@@ -156,7 +161,8 @@ TEST_F(UploadToolTest, RefusedAnswersAndUnreadableFilesEndIdleWithTheirMessage) 
     chooseFile(m_folder.qpath("backup.csv"));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 3, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
-    EXPECT_EQ(Form7->statusText(), "Could not connect to Vemlo (71).");
+    EXPECT_EQ(Form7->statusText(), "Could not connect to Vemlo (71).")
+        << boxes.texts().join("|").toStdString();
 }
 
 TEST_F(UploadToolTest, CloseWhileIdleClosesAndTheNextShowingIsIdleAgain) {

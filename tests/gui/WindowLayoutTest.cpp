@@ -204,11 +204,13 @@ TEST(PreferencesWindow, OffersTheTenIntervalsWithVariableSelected) {
 
 TEST(UploadToolWindow, HasItsControlsAndATwoPanelStatusBar) {
     TForm7 tool;
+    // The design's caption; every showing turns it into "Close", the idle window's.
+    EXPECT_EQ(tool.Button3->text(), "Cancel");
     tool.show();
     EXPECT_EQ(tool.windowTitle(), "Vemlo Desktop Manager - Upload Tool");
     EXPECT_EQ(tool.size(), QSize(426, 137));
     EXPECT_EQ(tool.Button1->text(), "Upload");
-    EXPECT_EQ(tool.Button3->text(), "Cancel");
+    EXPECT_EQ(tool.Button3->text(), "Close");
     EXPECT_EQ(tool.ProgressBar1->value(), 0);
     EXPECT_TRUE(tool.Label1->text().isEmpty());
     EXPECT_EQ(tool.StatusBar1->geometry(), QRect(0, 118, 426, 19));

@@ -81,9 +81,11 @@ protected:
 
     std::string mainList() {
         HttpTransport transport(transportOptionsFor(endpoints()));
-        Result<HttpResponse> answer = transport.get(composeRequest(
-            endpoints().serviceUrl, ServiceCommand::MainList,
-            Login{sc::kUser, sc::kPasswordEncoded}, CommandValues{.includeComments = true}));
+        CommandValues values;
+        values.includeComments = true;
+        Result<HttpResponse> answer =
+            transport.get(composeRequest(endpoints().serviceUrl, ServiceCommand::MainList,
+                                         Login{sc::kUser, sc::kPasswordEncoded}, values));
         return answer ? answer->body : std::string();
     }
 
