@@ -196,9 +196,26 @@ void TForm7::Button2Click() {
     hooks.showError = [](const std::string& text) { showErrorBox(text); };
     hooks.cancelRequested = [] { return UploadCancelRequested.load(); };
 
-    const UploadResult result = uploadBackupFile(transport, settings, hooks);
+    UploadResult result;
+    // Nothing may escape the upload thread; a failure of a step handed to the window thread
+    // ends the upload like a failed request, and the window still comes back.
+    try {
+        result = uploadBackupFile(transport, settings, hooks);
+    } catch (const std::exception& error) {
+        result = {UploadOutcome::TransportFailed, 0, error.what()};
+    } catch (...) {
+        result = {UploadOutcome::TransportFailed, 0, "The upload failed."};
+    }
     if (result.outcome == UploadOutcome::Abandoned)
         return;
+    try {
+        finishUpload(result);
+    } catch (...) {
+        // The last step failed on the window thread; there is nowhere left to report it.
+    }
+}
+
+void TForm7::finishUpload(const UploadResult& result) {
     d->handOff.run([this, &result] {
         if (result.outcome == UploadOutcome::FileError) {
             setStatusText(QString());

@@ -10,6 +10,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class ThreadComponent;
+struct UploadResult;
 
 // Set on the window thread when the user has chosen a file; the upload thread clears it and
 // runs the upload.
@@ -53,6 +54,8 @@ private:
     void FormShow();
     // The buttons of a window with no upload under way.
     void showIdleButtons();
+    // What follows every upload: its failure shown, the window idle, the main window refreshed.
+    void finishUpload(const UploadResult& result);
 
     struct Private;
     std::unique_ptr<Private> d;
