@@ -140,8 +140,9 @@ TEST_F(HandOffTest, TheWorkerLearnsWhatHappenedToItsJob) {
         EXPECT_EQ(seen.ran, c.expectRan);
         EXPECT_EQ(seen.thrown, c.expectThrown);
         EXPECT_EQ(jobRan.load(), c.expectJobRan);
-        if (jobRan)
+        if (jobRan) {
             EXPECT_TRUE(ranOnWindowThread.load());
+        }
     }
 }
 
@@ -282,8 +283,9 @@ TEST_F(RunnerTest, NestedRunsRaiseTheirFailuresToTheirCaller) {
         // A failure ends the outer operation at that point, and is shown once.
         EXPECT_EQ(afterNested.load(), !c.nestedThrows);
         ASSERT_TRUE(pumpUntil([&] { return boxes.texts().size() == (*c.expectBox ? 1u : 0u); }));
-        if (*c.expectBox)
+        if (*c.expectBox) {
             EXPECT_EQ(boxes.texts().value(0).toStdString(), c.expectBox);
+        }
     }
 }
 
@@ -353,6 +355,8 @@ TEST_F(RunnerTest, ClosingDuringAWindowThreadOperationStopsTheWait) {
     EXPECT_FALSE(m_runner.joinHelpers(std::chrono::steady_clock::now() + 50ms))
         << "a helper still running is reported";
     releaseHelper.open();
+    // The helper waits on this test's latch: it must have ended before the latch goes.
+    EXPECT_TRUE(m_runner.joinHelpers(std::chrono::steady_clock::now() + 5s));
 }
 
 // Closing while the stand-in holds a window-thread request: the transfer aborts, the wait
