@@ -7,7 +7,6 @@
 #include "AppFonts.h"
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
-#include "table/SnipeTable.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -15,13 +14,17 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "table/SnipeTable.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -76,6 +79,49 @@ private:
     QString m_folder;
     bool m_allSaved = true;
 };
+
+// Pictures the upload tool after an upload of a small backup file: its bar, its counter and
+// its status text. The file is typed into the tool's own dialog, as a user would.
+bool uploadAndSave(Shooter& shooter, const QString& folder) {
+    const QString backup = folder + QStringLiteral("/backup.csv");
+    QFile file(backup);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("itemid,maxbid,group,offset,mirror offset,comment\r\n"
+               "226110000019,135.00,0,6,8,Atari with carts\r\n"
+               "226110000020,160.00,0,8,8,\r\n"
+               "226110000021,45.00,3,6,6,\"Vase, for the hall\"\r\n");
+    file.close();
+
+    Form7->show();
+    QTimer typer;
+    typer.setInterval(50);
+    QObject::connect(&typer, &QTimer::timeout, [&] {
+        QFileDialog* dialog = Form7->OpenDialog1;
+        if (!dialog->isVisible())
+            return;
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(backup);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    typer.start();
+    Form7->Button1Click();
+    typer.stop();
+    // The upload thread looks for work every five seconds.
+    const bool done = waitUntil(
+        [] {
+            return Form7->statusText() == QStringLiteral("Uploading snipes... done") &&
+                   Form7->Button1->isEnabled();
+        },
+        kRefreshLimitMs);
+    if (!done)
+        std::fprintf(stderr, "the upload did not end: %s\n", qPrintable(Form7->statusText()));
+    settle();
+    shooter.save(Form7, 7);
+    Form7->hide();
+    // The upload ends by asking the main window for a refresh; let it finish before closing.
+    waitUntil([] { return RefreshRequested.load() == 0; }, kRefreshLimitMs);
+    return done;
+}
 
 } // namespace
 
@@ -138,6 +184,6 @@ int main(int argc, char** argv) {
     shooter.showAndSave(Form5, 5);
     if (!offerSaved)
         shooter.showAndSave(&subscription, 6);
-    shooter.showAndSave(Form7, 7);
-    return shooter.allSaved() && refreshed ? 0 : 1;
+    const bool uploaded = uploadAndSave(shooter, folder);
+    return shooter.allSaved() && refreshed && uploaded ? 0 : 1;
 }
