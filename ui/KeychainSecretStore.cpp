@@ -61,23 +61,24 @@ SecretResult toResult(const JobOutcome& outcome) {
 KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeLimit, QString service)
     : m_timeLimit(timeLimit), m_service(std::move(service)) {}
 
-SecretResult KeychainSecretStore::readPassword() {
+SecretResult KeychainSecretStore::readPassword(const std::string& key) {
     auto* job = new QKeychain::ReadPasswordJob(m_service);
-    job->setKey(kSecretKey);
+    job->setKey(QString::fromStdString(key));
     return toResult(runJob(job, m_timeLimit));
 }
 
-SecretResult KeychainSecretStore::writePassword(const std::string& encodedPassword) {
+SecretResult KeychainSecretStore::writePassword(const std::string& key,
+                                                const std::string& encodedPassword) {
     auto* job = new QKeychain::WritePasswordJob(m_service);
-    job->setKey(kSecretKey);
+    job->setKey(QString::fromStdString(key));
     job->setTextData(QString::fromStdString(encodedPassword));
     SecretResult result = toResult(runJob(job, m_timeLimit));
     result.value.clear();
     return result;
 }
 
-SecretResult KeychainSecretStore::deletePassword() {
+SecretResult KeychainSecretStore::deletePassword(const std::string& key) {
     auto* job = new QKeychain::DeletePasswordJob(m_service);
-    job->setKey(kSecretKey);
+    job->setKey(QString::fromStdString(key));
     return toResult(runJob(job, m_timeLimit));
 }

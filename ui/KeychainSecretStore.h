@@ -6,9 +6,9 @@
 
 #include <chrono>
 
-// Where the password is kept in the platform's store: one entry under this service and key.
+// The program's entries in the platform's store all sit under this service name, one key per
+// account.
 inline const QString kSecretServiceName = QStringLiteral("Vemlo Desktop Manager");
-inline const QString kSecretKey = QStringLiteral("password");
 
 // The platform's secret store through QtKeychain (the Secret Service on Linux). Each job is
 // waited for in a local event loop, so the windows keep painting, but never longer than the time
@@ -18,9 +18,9 @@ public:
     explicit KeychainSecretStore(std::chrono::milliseconds timeLimit = std::chrono::seconds(15),
                                  QString service = kSecretServiceName);
 
-    SecretResult readPassword() override;
-    SecretResult writePassword(const std::string& encodedPassword) override;
-    SecretResult deletePassword() override;
+    SecretResult readPassword(const std::string& key) override;
+    SecretResult writePassword(const std::string& key, const std::string& encodedPassword) override;
+    SecretResult deletePassword(const std::string& key) override;
 
 private:
     std::chrono::milliseconds m_timeLimit;

@@ -8,14 +8,14 @@ SecretResult unavailable() {
 
 } // namespace
 
-SecretResult NullSecretStore::readPassword() {
+SecretResult NullSecretStore::readPassword(const std::string&) {
     return unavailable();
 }
 
-SecretResult NullSecretStore::writePassword(const std::string&) {
+SecretResult NullSecretStore::writePassword(const std::string&, const std::string&) {
     return unavailable();
 }
 
-SecretResult NullSecretStore::deletePassword() {
+SecretResult NullSecretStore::deletePassword(const std::string&) {
     return unavailable();
 }

@@ -6,7 +6,7 @@
 // remembered.
 class NullSecretStore : public SecretStore {
 public:
-    SecretResult readPassword() override;
-    SecretResult writePassword(const std::string& encodedPassword) override;
-    SecretResult deletePassword() override;
+    SecretResult readPassword(const std::string& key) override;
+    SecretResult writePassword(const std::string& key, const std::string& encodedPassword) override;
+    SecretResult deletePassword(const std::string& key) override;
 };

@@ -8,12 +8,14 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "net/Endpoints.h"
 
 ProgramWindows::ProgramWindows(std::unique_ptr<SecretStore> secretStore) {
     m_form1 = std::make_unique<TForm1>();
     Form1 = m_form1.get();
     m_form2 = std::make_unique<TForm2>(Form1);
     Form2 = m_form2.get();
+    Form2->setServiceUrl(Form1->endpoints().serviceUrl);
     if (secretStore)
         Form2->setSecretStore(std::move(secretStore));
     m_form3 = std::make_unique<TForm3>(Form1);

@@ -16,15 +16,17 @@ struct SecretResult {
     std::string detail; // why it was unavailable, for the user; never holds the password
 };
 
-// The one protected value the program keeps between runs: the remembered password, in the
-// URL-encoded form in which it is sent. Each call returns when the store has answered or its
-// time limit is over; none falls back to keeping the password anywhere less safe.
+// The passwords the program keeps between runs, one per account (the key, see
+// login/SecretKey.h), each in the URL-encoded form in which it is sent. Each call returns when
+// the store has answered or its time limit is over; none falls back to keeping the password
+// anywhere less safe.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
-    virtual SecretResult readPassword() = 0;
-    virtual SecretResult writePassword(const std::string& encodedPassword) = 0;
-    virtual SecretResult deletePassword() = 0;
+    virtual SecretResult readPassword(const std::string& key) = 0;
+    virtual SecretResult writePassword(const std::string& key,
+                                       const std::string& encodedPassword) = 0;
+    virtual SecretResult deletePassword(const std::string& key) = 0;
 };
 
 // The platform's store for this user.

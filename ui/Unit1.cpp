@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -66,6 +67,12 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kStatusPanelWidth = 300;
 constexpr int kGridTopDesign = 64;
 constexpr int kGridTopWithComments = 88;
+// The grid ends this far above the client area's bottom (room for the status bar).
+constexpr int kGridBottomMargin = 25;
+// The narrowest window keeps the design's margin right of the input row, and the lowest one
+// still shows the grid's heading and its first rows.
+constexpr int kInputRowRightMargin = 8;
+constexpr int kSmallestGridHeight = 100;
 
 const QStringList kOffsetChoices = {"3", "6", "8", "10", "12", "15"};
 
@@ -119,6 +126,8 @@ struct TForm1::Private {
     ThreadComponent IdThreadComponent5;
     bool workersStopped = false;
     bool shutdownBegun = false;
+    // The login the settings request was sent with, for telling the dialog what became of it.
+    Login settingsLogin;
 
     explicit Private(TForm1* form)
         : IdThreadComponent1([form](ThreadComponent& c) { form->IdThreadComponent1Run(c); },
@@ -154,6 +163,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), d(std::make_unique<Privat
     buildControls();
     buildMenus();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    keepInputRowWhole();
     FormCreate();
 }
 
@@ -222,11 +232,24 @@ void TForm1::buildControls() {
     StatusBar1 = new QWidget(client);
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel1 = new QLabel(StatusBar1);
-    for (QLabel* panel : {StatusPanel0, StatusPanel1}) {
+    StatusPanel2 = new QLabel(StatusBar1);
+    for (QLabel* panel : {StatusPanel0, StatusPanel1, StatusPanel2}) {
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setIndent(2);
     }
+    StatusPanel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TForm1::keepInputRowWhole() {
+    // The input row sits at fixed places, so a narrower window would cut its buttons off.
+    int right = 0;
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             Label1, Edit1, Label2, Edit2, ComboBox1, Label3, ComboBox2, Label4, ComboBox3, Button1,
+             Button8, Button6, Button4, Label5, Edit3})
+        right = std::max(right, control->geometry().right() + 1);
+    d->client->setMinimumSize(right + kInputRowRightMargin,
+                              StringGrid1->y() + kSmallestGridHeight + kGridBottomMargin);
 }
 
 void TForm1::buildMenus() {
@@ -386,14 +409,24 @@ void TForm1::MResize() {
                             kStatusBarHeight);
     StatusPanel0->setGeometry(0, 0, kStatusPanelWidth, kStatusBarHeight);
     StatusPanel1->setGeometry(kStatusPanelWidth, 0, kStatusPanelWidth, kStatusBarHeight);
+    StatusPanel2->setGeometry(2 * kStatusPanelWidth, 0,
+                              std::max(client.width() - 2 * kStatusPanelWidth, 0),
+                              kStatusBarHeight);
 }
 
 void TForm1::setStatusPanel(int panel, const QString& text) {
-    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
+    (panel == 0 ? StatusPanel0 : panel == 1 ? StatusPanel1 : StatusPanel2)->setText(text);
 }
 
 QString TForm1::statusPanel(int panel) const {
-    return (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
+    return (panel == 0 ? StatusPanel0 : panel == 1 ? StatusPanel1 : StatusPanel2)->text();
+}
+
+void TForm1::clearProgressText() {
+    // A text that says work is under way ("Fetching ...") would claim so for good once the
+    // work has failed; a result ("... done", an error) stays for the user to read.
+    if (StatusPanel1->text().endsWith(QStringLiteral("...")))
+        setStatusPanel(1, QString());
 }
 
 int TForm1::selectedRow() const {
@@ -600,6 +633,8 @@ void TForm1::Button3Click(const OperationToken& running) {
             throw OperationAbandoned();
         case RefreshOutcome::TransportFailed:
         case RefreshOutcome::ConversionError:
+            if (!m_handOff->run([this] { clearProgressText(); }))
+                throw OperationAbandoned();
             throw OperationFailed(result.errorMessage);
         }
     });
@@ -611,6 +646,11 @@ void TForm1::applyMergedList(const MergedList& list) {
         StringGrid1->currentIndex().isValid() ? StringGrid1->currentIndex().column() : 0;
     d->table.rebuild(list);
     m_model->tableReplaced();
+    // Old rows look like new ones; the time of the last rebuild tells them apart.
+    const QDateTime now = QDateTime::currentDateTime();
+    setStatusPanel(2, QStringLiteral("Updated ") + now.toString(QStringLiteral("HH:mm")));
+    StatusPanel2->setToolTip(QStringLiteral("Last refreshed from Vemlo on ") +
+                             now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     // A rebuild replaces every row; the grid keeps its place the way a string grid would.
     const int row = std::min(selected, d->table.rowCount() - 1);
     StringGrid1->setCurrentIndex(m_model->index(row - 1, column));
@@ -619,8 +659,9 @@ void TForm1::applyMergedList(const MergedList& list) {
 void TForm1::Button7Click() {
     DisableControlsButtonClick();
     setStatusPanel(1, QStringLiteral("Getting user settings from Vemlo..."));
-    const std::string address = composeRequest(d->endpoints.serviceUrl, ServiceCommand::Settings,
-                                               Login{UserName.get(), Password.get()});
+    d->settingsLogin = Login{UserName.get(), Password.get()};
+    const std::string address =
+        composeRequest(d->endpoints.serviceUrl, ServiceCommand::Settings, d->settingsLogin);
     // The address is copied into the operation: when the program closes meanwhile, this call
     // returns before the helper that runs it has ended.
     const bool completed = d->operations->runFromWindowThread([this,
@@ -657,10 +698,16 @@ void TForm1::NetHTTPRequest1RequestCompleted(const HttpResponse& response) {
         showErrorBox(QStringLiteral("Could not get user country, using default"));
         showErrorBox(quoteAnswer("%s", *text, 4096));
         EnableControlsButtonClick();
+        // Most often a wrong password: ask for it again rather than leave the user to find the
+        // menu.
+        if (Form2 != nullptr)
+            Form2->loginRefused(d->settingsLogin);
         return;
     }
     applySettings(parseSettingsAnswer(*text));
     setStatusPanel(1, QStringLiteral("Got user settings."));
+    if (Form2 != nullptr)
+        Form2->loginAccepted(d->settingsLogin);
     if (!MirrorSubscriber.load() && Form6 != nullptr)
         Form6->exec();
     EnableControlsButtonClick();
@@ -678,6 +725,7 @@ void TForm1::applySettings(const SettingsAnswer& settings) {
         StringGrid1->move(StringGrid1->x(), kGridTopWithComments);
         Label5->show();
         Edit3->show();
+        keepInputRowWhole();
         MResize();
     }
 

@@ -82,7 +82,8 @@ public:
     void ComboBox1Change();
     void MResize();
 
-    // Writes a status bar panel (0: price refresh, 1: service operations), as plain text.
+    // Writes a status bar panel (0: price refresh, 1: service operations, 2: when the table was
+    // last refreshed from the service), as plain text.
     void setStatusPanel(int panel, const QString& text);
     QString statusPanel(int panel) const;
 
@@ -121,6 +122,7 @@ public:
     QWidget* StatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
+    QLabel* StatusPanel2 = nullptr;
     QAction* UsernameandPassword1 = nullptr;
     QAction* Preferences1 = nullptr;
     QAction* PurgeCompletedAuctions1 = nullptr;
@@ -167,6 +169,8 @@ private:
                          void (TForm1::*handler)(const HttpResponse& response));
     void importWatchlist(ServiceCommand command, const QString& statusText,
                          void (TForm1::*handler)(const HttpResponse& response));
+    void clearProgressText();
+    void keepInputRowWhole();
 
     // Declared before `d`, so it is destroyed after the workers and the operation runner in `d`
     // that hand work through it.

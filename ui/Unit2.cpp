@@ -1,10 +1,12 @@
 #include "Unit2.h"
 
-#include "login/Credentials.h"
 #include "DesignLayout.h"
 #include "ErrorBox.h"
 #include "SecretStore.h"
 #include "Unit1.h"
+#include "login/Credentials.h"
+#include "login/SecretKey.h"
+#include "net/Endpoints.h"
 #include "text/UrlCoding.h"
 
 #include <QCheckBox>
@@ -30,7 +32,9 @@ std::string typedValue(const QLineEdit* edit) {
 
 } // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent), m_secretStore(makeDefaultSecretStore()) {
+TForm2::TForm2(QWidget* parent)
+    : QDialog(parent), m_serviceUrl(productionEndpoints().serviceUrl),
+      m_secretStore(makeDefaultSecretStore()) {
     setWindowTitle(QStringLiteral("Credentials"));
     setClientSize(this, 249, 153);
 
@@ -57,6 +61,14 @@ void TForm2::setCredentialsPath(std::string path) {
     m_credentialsPath = std::move(path);
 }
 
+void TForm2::setServiceUrl(std::string serviceUrl) {
+    m_serviceUrl = std::move(serviceUrl);
+}
+
+std::string TForm2::secretKeyOf(const std::string& userName) const {
+    return accountSecretKey(m_serviceUrl, userName);
+}
+
 void TForm2::setSecretStore(std::unique_ptr<SecretStore> store) {
     m_secretStore = std::move(store);
 }
@@ -81,6 +93,8 @@ void TForm2::Button1Click() {
     const std::string userName = typedValue(Edit1);
     Password.set(password);
     UserName.set(userName);
+    // A login typed now replaces the one that was to prove the shared entry its own.
+    m_sharedEntryTakenBy.reset();
 
     if (CheckBox1->isChecked())
         rememberLogin(userName, password);
@@ -103,7 +117,7 @@ void TForm2::rememberLogin(const std::string& userName, const std::string& passw
     }
     // The password goes to the secret store first: a file naming a user whose password was
     // never kept would only lead to a login that fails at the next start.
-    const SecretResult stored = m_secretStore->writePassword(password);
+    const SecretResult stored = m_secretStore->writePassword(secretKeyOf(userName), password);
     if (stored.outcome != SecretOutcome::Ok) {
         // An older file would log in with a stale password next time; without it the next
         // start asks again.
@@ -117,14 +131,18 @@ void TForm2::rememberLogin(const std::string& userName, const std::string& passw
     const Status written = writeCredentialsFile(m_credentialsPath, userName);
     if (!written) {
         deleteCredentialsFile(m_credentialsPath);
-        m_secretStore->deletePassword();
+        m_secretStore->deletePassword(secretKeyOf(userName));
         tellNotRemembered(written.error().message);
     }
 }
 
 void TForm2::forgetLogin() {
+    // Only the account this folder remembered is forgotten: another working folder may remember
+    // another account, whose password stays.
+    const std::optional<RememberedLogin> remembered = readCredentialsFile(m_credentialsPath);
     const Status deleted = deleteCredentialsFile(m_credentialsPath);
-    m_secretStore->deletePassword();
+    if (remembered)
+        m_secretStore->deletePassword(secretKeyOf(remembered->userName));
     if (!deleted)
         showErrorBox("Your remembered login could not be forgotten. " + deleted.error().message);
 }
@@ -148,21 +166,60 @@ bool TForm2::readRememberedLogin() {
         // An older file keeps the password on disk: move it into the secret store, and rewrite
         // the file without it only once the store holds it, so it is never lost.
         password = *login->password;
-        if (m_secretStore->writePassword(password).outcome == SecretOutcome::Ok)
+        if (m_secretStore->writePassword(secretKeyOf(login->userName), password).outcome ==
+            SecretOutcome::Ok)
             writeCredentialsFile(m_credentialsPath, login->userName);
     } else {
-        const SecretResult read = m_secretStore->readPassword();
-        if (read.outcome != SecretOutcome::Ok || !isUrlEncodedText(read.value)) {
+        std::optional<std::string> stored = storedPassword(login->userName);
+        if (!stored) {
             Edit1->setText(shownForm(login->userName));
             return false;
         }
-        password = read.value;
+        password = std::move(*stored);
     }
 
     UserName.set(login->userName);
     Password.set(password);
     showLogin(login->userName, password);
     return true;
+}
+
+std::optional<std::string> TForm2::storedPassword(const std::string& userName) {
+    const SecretResult own = m_secretStore->readPassword(secretKeyOf(userName));
+    if (own.outcome == SecretOutcome::Ok && isUrlEncodedText(own.value))
+        return own.value;
+    if (own.outcome != SecretOutcome::Missing)
+        return std::nullopt;
+    // Earlier versions kept one password for whichever account was remembered last. It may be
+    // this account's or another folder's: it is used, and becomes this account's own only once
+    // the service has accepted it (loginAccepted); until then another account may still take it.
+    const SecretResult shared = m_secretStore->readPassword(std::string(kSharedSecretKey));
+    if (shared.outcome != SecretOutcome::Ok || !isUrlEncodedText(shared.value))
+        return std::nullopt;
+    m_sharedEntryTakenBy = Login{userName, shared.value};
+    return shared.value;
+}
+
+void TForm2::loginAccepted(const Login& login) {
+    if (!m_sharedEntryTakenBy || m_sharedEntryTakenBy->userName != login.userName ||
+        m_sharedEntryTakenBy->password != login.password)
+        return;
+    m_sharedEntryTakenBy.reset();
+    // The shared entry goes only once the account's own entry holds the password, so a store
+    // that refuses the write loses nothing.
+    if (m_secretStore->writePassword(secretKeyOf(login.userName), login.password).outcome ==
+        SecretOutcome::Ok)
+        m_secretStore->deletePassword(std::string(kSharedSecretKey));
+}
+
+void TForm2::loginRefused(const Login& login) {
+    Edit1->setText(shownForm(login.userName));
+    show();
+    raise();
+    activateWindow();
+    // Typing replaces the refused password; "OK" alone sends it again unchanged.
+    Edit2->setFocus();
+    Edit2->selectAll();
 }
 
 void TForm2::showLogin(const std::string& userName, const std::string& password) {

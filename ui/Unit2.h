@@ -1,9 +1,12 @@
 #pragma once
 
+#include "service/ServiceCommand.h"
+
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -32,9 +35,17 @@ public:
     // name already filled in.
     bool readRememberedLogin();
 
+    // The service has answered the settings request made with `login`: accepted it, or refused
+    // it (an answer without its marker). A refusal brings the dialog back with the user name
+    // filled in and the password ready to be typed over.
+    void loginAccepted(const Login& login);
+    void loginRefused(const Login& login);
+
     // Where the login is remembered; the defaults are "vemlo.ini" in the working folder and the
     // platform's secret store.
     void setCredentialsPath(std::string path);
+    // The service the remembered passwords belong to: part of each password's key.
+    void setServiceUrl(std::string serviceUrl);
     void setSecretStore(std::unique_ptr<SecretStore> store);
     // What "OK" does once the login is taken; by default the main window's settings fetch and
     // refresh.
@@ -55,8 +66,14 @@ private:
     void forgetLogin();
     void tellNotRemembered(const std::string& reason);
     void showLogin(const std::string& userName, const std::string& password);
+    std::optional<std::string> storedPassword(const std::string& userName);
+    std::string secretKeyOf(const std::string& userName) const;
 
     std::string m_credentialsPath = "vemlo.ini";
+    std::string m_serviceUrl;
+    // The login that took the entry earlier versions kept for every account, until the service
+    // has accepted it.
+    std::optional<Login> m_sharedEntryTakenBy;
     std::unique_ptr<SecretStore> m_secretStore;
     std::function<void()> m_followUp;
     bool m_toldNotRemembered = false;

@@ -157,6 +157,9 @@ TEST_P(SettingsAnswerTest, ReshapesTheWindowsAsTheAnswerSays) {
     UserName.set("zoe");
     Password.set("pw");
     openProgram();
+    // No login is remembered, so the start shows the dialog; it is out of the way before the
+    // answer is handled.
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
     Form2->hide();
     const std::string startSite = EbaySite.get();
     ModalBoxWatcher boxes;
@@ -182,6 +185,8 @@ TEST_P(SettingsAnswerTest, ReshapesTheWindowsAsTheAnswerSays) {
     EXPECT_EQ(Form1->ComboBox3->currentText().toStdString(), c.mirrorOffset);
     EXPECT_EQ(boxes.texts(), c.boxes);
     EXPECT_EQ(offered, !c.subscriber && c.boxes.isEmpty());
+    // An answer without its marker is taken as a refused login: the dialog asks again.
+    EXPECT_EQ(Form2->isVisible(), !c.boxes.isEmpty());
     EXPECT_TRUE(Form1->Button1->isEnabled());
 }
 
@@ -367,10 +372,11 @@ TEST_P(ResizeTest, TitleTakesTheRestOfTheWidth) {
     EXPECT_EQ(Form1->StringGrid1->columnWidth(ColTimeToEnd), 110);
 }
 
-// Client width w gives a grid of w + 4 - 20 pixels; the title gets that less 712.
+// Client width w gives a grid of w + 4 - 20 pixels; the title gets that less 712. A window is
+// never narrower than its input row, which ends where the design's 934 pixels do.
 INSTANTIATE_TEST_SUITE_P(Widths, ResizeTest,
                          ::testing::Values(ResizeCase{934, 206, 80}, ResizeCase{1200, 472, 80},
-                                           ResizeCase{700, 0, 80}));
+                                           ResizeCase{700, 206, 80}));
 
 TEST_F(ProgramTest, CloseEndsTheWorkersWhileTheServiceHoldsARequest) {
     ASSERT_NO_FATAL_FAILURE(startStandin(basic()));

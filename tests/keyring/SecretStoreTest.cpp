@@ -1,7 +1,8 @@
-#include "login/Credentials.h"
 #include "KeychainSecretStore.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "login/Credentials.h"
+#include "login/SecretKey.h"
 #include "text/UrlCoding.h"
 
 #include "../gui/ModalBoxWatcher.h"
@@ -27,48 +28,73 @@ bool inChild() {
     return std::getenv(kChildMarker) != nullptr;
 }
 
-// Each test starts from an empty entry in the throwaway keyring.
+// Each test has a service address of its own, so the accounts' entries of one test are never
+// seen by another, and starts without the entry that earlier versions shared between accounts.
 class Keyring : public ::testing::Test {
 protected:
     void SetUp() override {
         if (inChild())
             GTEST_SKIP() << "runs only with the keyring daemon";
-        const SecretResult cleared = m_store.deletePassword();
+        const SecretResult cleared = m_store.deletePassword(std::string(kSharedSecretKey));
         ASSERT_NE(cleared.outcome, SecretOutcome::Unavailable)
             << "no secret service: run through scripts/with-keyring (" << cleared.detail << ")";
+        m_service = std::string("https://") +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".example";
         UserName.set("");
         Password.set("");
     }
 
-    // A dialog as the program has it, with the credentials file in a fresh folder.
-    std::unique_ptr<TForm2> makeDialog() {
+    // A dialog as the program has it, with the credentials file in a fresh folder (or the given
+    // one: another working folder of the same user).
+    std::unique_ptr<TForm2> makeDialog(const TempFolder* folder = nullptr) {
         auto dialog = std::make_unique<TForm2>();
-        dialog->setCredentialsPath(m_folder.path("vemlo.ini"));
+        dialog->setCredentialsPath((folder != nullptr ? *folder : m_folder).path("vemlo.ini"));
+        dialog->setServiceUrl(m_service);
         dialog->setConfirmFollowUp([this] { ++m_followUps; });
         return dialog;
     }
 
+    std::string keyOf(const std::string& encodedUserName) const {
+        return accountSecretKey(m_service, encodedUserName);
+    }
+
+    // What the store holds for an account; "(none)" when nothing.
+    std::string storedFor(const std::string& key) {
+        const SecretResult read = m_store.readPassword(key);
+        return read.outcome == SecretOutcome::Ok ? read.value : "(none)";
+    }
+
+    // Logs in through the dialog as the user would.
+    void confirm(TForm2& dialog, const QString& user, const QString& password, bool remember) {
+        dialog.Edit1->setText(user);
+        dialog.Edit2->setText(password);
+        dialog.CheckBox1->setChecked(remember);
+        dialog.Button1Click();
+    }
+
     KeychainSecretStore m_store;
     TempFolder m_folder;
+    std::string m_service;
     int m_followUps = 0;
 };
 
 } // namespace
 
 TEST_F(Keyring, StoresReadsAndDeletesThePassword) {
-    EXPECT_EQ(m_store.readPassword().outcome, SecretOutcome::Missing);
+    const std::string key = keyOf("alice");
+    EXPECT_EQ(m_store.readPassword(key).outcome, SecretOutcome::Missing);
 
     for (const std::string& password : {std::string("p+w%26x"), UrlEncode("second \xC3\xA9!")}) {
         SCOPED_TRACE(password);
-        EXPECT_EQ(m_store.writePassword(password).outcome, SecretOutcome::Ok);
-        const SecretResult read = m_store.readPassword();
+        EXPECT_EQ(m_store.writePassword(key, password).outcome, SecretOutcome::Ok);
+        const SecretResult read = m_store.readPassword(key);
         EXPECT_EQ(read.outcome, SecretOutcome::Ok);
         EXPECT_EQ(read.value, password);
     }
 
-    EXPECT_EQ(m_store.deletePassword().outcome, SecretOutcome::Ok);
-    EXPECT_EQ(m_store.readPassword().outcome, SecretOutcome::Missing);
-    EXPECT_NE(m_store.deletePassword().outcome, SecretOutcome::Unavailable);
+    EXPECT_EQ(m_store.deletePassword(key).outcome, SecretOutcome::Ok);
+    EXPECT_EQ(m_store.readPassword(key).outcome, SecretOutcome::Missing);
+    EXPECT_NE(m_store.deletePassword(key).outcome, SecretOutcome::Unavailable);
 }
 
 TEST_F(Keyring, RememberingKeepsTheNameInTheFileAndThePasswordInTheStore) {
@@ -83,9 +109,7 @@ TEST_F(Keyring, RememberingKeepsTheNameInTheFileAndThePasswordInTheStore) {
     EXPECT_EQ(m_followUps, 1);
     EXPECT_EQ(m_folder.read("vemlo.ini"), ScrambleLine("John+Smith") + "\n");
     EXPECT_EQ(m_folder.read("vemlo.ini").find("p+w"), std::string::npos);
-    const SecretResult stored = m_store.readPassword();
-    EXPECT_EQ(stored.outcome, SecretOutcome::Ok);
-    EXPECT_EQ(stored.value, "p+w%26x");
+    EXPECT_EQ(storedFor(keyOf("John+Smith")), "p+w%26x");
 
     // The next start: a fresh dialog finds the login and shows it.
     UserName.set("");
@@ -103,7 +127,7 @@ TEST_F(Keyring, RememberingKeepsTheNameInTheFileAndThePasswordInTheStore) {
     next->CheckBox1->setChecked(false);
     next->Button1Click();
     EXPECT_FALSE(m_folder.exists("vemlo.ini"));
-    EXPECT_EQ(m_store.readPassword().outcome, SecretOutcome::Missing);
+    EXPECT_EQ(m_store.readPassword(keyOf("John+Smith")).outcome, SecretOutcome::Missing);
     EXPECT_FALSE(makeDialog()->readRememberedLogin());
 }
 
@@ -116,9 +140,7 @@ TEST_F(Keyring, AnOlderTwoLineFileMovesItsPasswordIntoTheStore) {
     EXPECT_EQ(dialog->Edit2->text(), "old!pw");
 
     EXPECT_EQ(m_folder.read("vemlo.ini"), ScrambleLine("alice") + "\n");
-    const SecretResult stored = m_store.readPassword();
-    EXPECT_EQ(stored.outcome, SecretOutcome::Ok);
-    EXPECT_EQ(stored.value, "old%21pw");
+    EXPECT_EQ(storedFor(keyOf("alice")), "old%21pw");
 
     // And the one-line file logs in again from the store.
     Password.set("");
@@ -132,6 +154,84 @@ TEST_F(Keyring, AFileWhosePasswordIsNotInTheStoreIsNoLogin) {
     EXPECT_FALSE(dialog->readRememberedLogin());
     EXPECT_EQ(dialog->Edit1->text(), "alice") << "the name is offered again";
     EXPECT_TRUE(Password.get().empty());
+}
+
+// Two working folders remember two accounts: each keeps its own password, a login elsewhere
+// without "Remember my login" touches neither, and forgetting in one folder forgets only that
+// folder's account.
+TEST_F(Keyring, EachAccountKeepsItsOwnPassword) {
+    TempFolder aliceFolder;
+    TempFolder bobFolder;
+    TempFolder otherFolder;
+    TempFolder elsewhere;
+    confirm(*makeDialog(&aliceFolder), "alice", "alice's pw", true);
+    confirm(*makeDialog(&bobFolder), "bob", "bob's pw", true);
+    // The same name on another service is another account.
+    auto otherService = makeDialog(&otherFolder);
+    otherService->setServiceUrl("https://other.example");
+    confirm(*otherService, "alice", "other pw", true);
+    EXPECT_EQ(storedFor(accountSecretKey("https://other.example", "alice")), "other+pw");
+    m_store.deletePassword(accountSecretKey("https://other.example", "alice"));
+
+    auto aliceStart = makeDialog(&aliceFolder);
+    ASSERT_TRUE(aliceStart->readRememberedLogin());
+    EXPECT_EQ(UserName.get(), "alice");
+    EXPECT_EQ(Password.get(), "alice%27s+pw");
+
+    confirm(*makeDialog(&elsewhere), "carol", "carol's pw", false);
+    confirm(*makeDialog(&elsewhere), "alice", "typed here", false);
+    EXPECT_EQ(storedFor(keyOf("alice")), "alice%27s+pw");
+    EXPECT_EQ(storedFor(keyOf("bob")), "bob%27s+pw");
+
+    confirm(*makeDialog(&bobFolder), "bob", "bob's pw", false);
+    EXPECT_FALSE(bobFolder.exists("vemlo.ini"));
+    EXPECT_EQ(storedFor(keyOf("bob")), "(none)");
+    EXPECT_EQ(storedFor(keyOf("alice")), "alice%27s+pw");
+    EXPECT_TRUE(makeDialog(&aliceFolder)->readRememberedLogin());
+}
+
+// The one entry earlier versions kept for every account: the first account that starts without
+// an entry of its own uses it, and it becomes that account's own only once the service accepted
+// it; an account it does not belong to leaves it for the next.
+TEST_F(Keyring, TheSharedEntryGoesToTheAccountTheServiceAcceptsItFor) {
+    const std::string shared(kSharedSecretKey);
+    ASSERT_EQ(m_store.writePassword(shared, "bob%27s+pw").outcome, SecretOutcome::Ok);
+    TempFolder aliceFolder;
+    TempFolder bobFolder;
+    TempFolder carolFolder;
+    aliceFolder.write("vemlo.ini", ScrambleLine("alice") + "\n");
+    bobFolder.write("vemlo.ini", ScrambleLine("bob") + "\n");
+    carolFolder.write("vemlo.ini", ScrambleLine("carol") + "\n");
+    ASSERT_EQ(m_store.writePassword(keyOf("carol"), "carols").outcome, SecretOutcome::Ok);
+
+    // An account with an entry of its own never looks at the shared one.
+    auto carol = makeDialog(&carolFolder);
+    ASSERT_TRUE(carol->readRememberedLogin());
+    EXPECT_EQ(Password.get(), "carols");
+    carol->loginAccepted(Login{"carol", "carols"});
+    EXPECT_EQ(storedFor(shared), "bob%27s+pw");
+
+    // alice starts first and takes it; the service refuses it.
+    auto alice = makeDialog(&aliceFolder);
+    ASSERT_TRUE(alice->readRememberedLogin());
+    EXPECT_EQ(Password.get(), "bob%27s+pw");
+    alice->loginRefused(Login{"alice", "bob%27s+pw"});
+    EXPECT_EQ(storedFor(shared), "bob%27s+pw");
+    EXPECT_EQ(storedFor(keyOf("alice")), "(none)");
+
+    // bob takes it next; an acceptance of another login than the one that took it moves nothing.
+    auto bob = makeDialog(&bobFolder);
+    ASSERT_TRUE(bob->readRememberedLogin());
+    bob->loginAccepted(Login{"bob", "something else"});
+    EXPECT_EQ(storedFor(shared), "bob%27s+pw");
+    bob->loginAccepted(Login{"bob", "bob%27s+pw"});
+    EXPECT_EQ(storedFor(keyOf("bob")), "bob%27s+pw");
+    EXPECT_EQ(storedFor(shared), "(none)");
+
+    // From now on alice has nothing to take, and is asked.
+    EXPECT_FALSE(makeDialog(&aliceFolder)->readRememberedLogin());
+    ASSERT_TRUE(makeDialog(&bobFolder)->readRememberedLogin());
+    EXPECT_EQ(Password.get(), "bob%27s+pw");
 }
 
 // The program with no secret service at all: a copy of this test program runs with a session
@@ -228,8 +328,8 @@ TEST(StalledChild, EveryRequestEndsAsUnavailable) {
     if (!inChild())
         GTEST_SKIP() << "runs in the child with a stalled secret service";
     KeychainSecretStore store(std::chrono::milliseconds(1500));
-    const SecretResult written = store.writePassword("pw");
+    const SecretResult written = store.writePassword("alice@https://x.example", "pw");
     EXPECT_EQ(written.outcome, SecretOutcome::Unavailable);
     EXPECT_EQ(written.detail, "The secret store did not answer in time.");
-    EXPECT_EQ(store.readPassword().outcome, SecretOutcome::Unavailable);
+    EXPECT_EQ(store.readPassword("alice@https://x.example").outcome, SecretOutcome::Unavailable);
 }

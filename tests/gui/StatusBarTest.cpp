@@ -1,0 +1,82 @@
+#include "ModalBoxWatcher.h"
+#include "ProgramUnderTest.h"
+#include "StandinScenarios.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+using namespace standinScenarios;
+
+namespace {
+
+constexpr int kWait = 15000;
+
+bool refreshEnded() {
+    return RefreshRequested.load() == 0 && Form1->Button4->isEnabled();
+}
+
+QString updatedText(const QTime& time) {
+    return QStringLiteral("Updated ") + time.toString(QStringLiteral("HH:mm"));
+}
+
+class StatusBar : public ProgramTest {
+protected:
+    void refresh() {
+        Form1->Button4Click();
+        QTRY_VERIFY_WITH_TIMEOUT(refreshEnded(), kWait);
+    }
+
+    void loggedIn() {
+        ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+        pointAtStandin();
+        UserName.set(kUser);
+        Password.set(kPasswordEncoded);
+        openProgram();
+        Form2->hide();
+    }
+};
+
+} // namespace
+
+TEST_F(StatusBar, ARefreshShowsWhenTheTableWasUpdatedInAThirdPart) {
+    ASSERT_NO_FATAL_FAILURE(loggedIn());
+    EXPECT_EQ(Form1->statusPanel(2), "") << "nothing refreshed yet";
+
+    const QTime before = QTime::currentTime();
+    refresh();
+    const QTime after = QTime::currentTime();
+    ASSERT_GT(Form1->snipeTable().NextRow.load(), 1);
+    const QString shown = Form1->statusPanel(2);
+    EXPECT_TRUE(shown == updatedText(before) || shown == updatedText(after)) << shown.toStdString();
+
+    // Right of the two panels, up to the window's right edge.
+    const QRect third = Form1->StatusPanel2->geometry();
+    EXPECT_EQ(third.left(), Form1->StatusPanel1->geometry().right() + 1);
+    EXPECT_EQ(third.right(), Form1->StatusBar1->width() - 1);
+    EXPECT_TRUE(Form1->StatusPanel2->isVisible());
+    EXPECT_GE(third.width(), Form1->StatusPanel2->sizeHint().width());
+}
+
+// A request that gets no answer ends the refresh: its "Fetching ..." text must not stay behind
+// as if the work went on, and the time of the last good refresh stays.
+TEST_F(StatusBar, AFailedRefreshLeavesNoProgressTextBehind) {
+    ASSERT_NO_FATAL_FAILURE(loggedIn());
+    refresh();
+    const QString lastUpdate = Form1->statusPanel(2);
+    ASSERT_FALSE(lastUpdate.isEmpty());
+
+    for (const char* command : {"currenttime", "mainlist", "mirrorlist"}) {
+        SCOPED_TRACE(command);
+        standin().clearFaults();
+        standin().setFault(command, FaultSpec{"drop", 500, 0, -1});
+        ModalBoxWatcher boxes;
+        refresh();
+        EXPECT_EQ(boxes.texts().size(), 1) << "the failure itself is shown";
+        EXPECT_EQ(Form1->statusPanel(1), "");
+        EXPECT_EQ(Form1->statusPanel(2), lastUpdate);
+    }
+}

@@ -1,0 +1,83 @@
+#include "KeychainSecretStore.h"
+#include "StandinScenarios.h"
+#include "login/SecretKey.h"
+
+#include "../gui/ModalBoxWatcher.h"
+#include "../gui/ProgramUnderTest.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace standinScenarios;
+
+namespace {
+
+constexpr int kWait = 15000;
+
+// The whole program against the stand-in, with the real secret store of the throwaway keyring.
+class ProgramWithKeyring : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+        pointAtStandin();
+        ASSERT_NE(m_store.deletePassword(shared()).outcome, SecretOutcome::Unavailable)
+            << "no secret service: run through scripts/with-keyring";
+        m_store.deletePassword(aliceKey());
+    }
+
+    void TearDown() override {
+        ProgramTest::TearDown();
+        m_store.deletePassword(shared());
+        m_store.deletePassword(aliceKey());
+    }
+
+    void openWithKeyring() {
+        m_windows = std::make_unique<ProgramWindows>(std::make_unique<KeychainSecretStore>());
+        m_form1 = &m_windows->mainWindow();
+        Form1->show();
+    }
+
+    static std::string shared() { return std::string(kSharedSecretKey); }
+    std::string aliceKey() const { return accountSecretKey(endpoints().serviceUrl, kUser); }
+
+    std::string storedFor(const std::string& key) {
+        const SecretResult read = m_store.readPassword(key);
+        return read.outcome == SecretOutcome::Ok ? read.value : "(none)";
+    }
+
+    KeychainSecretStore m_store;
+};
+
+} // namespace
+
+// A folder remembered by an earlier version: the password is in the shared entry. The start
+// logs in with it, and once the service has accepted it the password is the account's own.
+TEST_F(ProgramWithKeyring, AnAcceptedSharedPasswordBecomesTheAccountsOwn) {
+    ASSERT_EQ(m_store.writePassword(shared(), kPasswordEncoded).outcome, SecretOutcome::Ok);
+    m_folder.write("vemlo.ini", ScrambleLine(kUser) + "\n");
+    ModalBoxWatcher boxes;
+    openWithKeyring();
+
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->statusPanel(2).startsWith("Updated"), kWait);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(storedFor(aliceKey()), kPasswordEncoded);
+    EXPECT_EQ(storedFor(shared()), "(none)");
+}
+
+// The shared entry belonged to another account: the service refuses it, the dialog asks, and
+// the entry stays for the account it belongs to.
+TEST_F(ProgramWithKeyring, ARefusedSharedPasswordStaysForAnotherAccount) {
+    ASSERT_EQ(m_store.writePassword(shared(), "bobs+password").outcome, SecretOutcome::Ok);
+    m_folder.write("vemlo.ini", ScrambleLine(kUser) + "\n");
+    ModalBoxWatcher boxes;
+    openWithKeyring();
+
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
+    EXPECT_EQ(Form2->Edit1->text(), kUser);
+    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0, kWait);
+    EXPECT_EQ(storedFor(shared()), "bobs+password");
+    EXPECT_EQ(storedFor(aliceKey()), "(none)");
+}
