@@ -469,6 +469,141 @@ TEST_F(InspectTest, PriceOfASavedPage) {
     }
 }
 
+TEST_F(InspectTest, EncodeCommentPrintsTheEncodedBytes) {
+    EXPECT_EQ(run({"encode-comment", "a&&b c"}).out, "a b%20c\n");
+    EXPECT_EQ(run({"encode-comment", ""}).out, "\n");
+    EXPECT_EQ(run({"encode-comment", std::string(300, 'q')}).out, std::string(255, 'q') + "\n");
+    EXPECT_EQ(run({"encode-comment"}).exitStatus, 1);
+}
+
+struct ChangeCase {
+    const char* name;
+    const char* user;
+    const char* password;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::vector<std::string> queries; // after the login; the settings request comes first
+    const char* errorStart;           // start of the one line on stderr; "" for none
+};
+
+TEST_F(InspectTest, AddAndDeleteSendTheProgramsRequests) {
+    const std::string alice = "username=alice&password=secret+pass%261";
+    const std::string bob = "username=bob&password=builder";
+    const std::string tail = "&application=-vkt210&notags=1";
+    const std::string settings = "&getsettings=1&notags=1";
+    const ChangeCase cases[] = {
+        {"add with the account's offsets and a comment",
+         scenarios::kUser,
+         scenarios::kPassword,
+         {"add", "--item", scenarios::kFreeItem, "--bid", "35.00", "--comment", "gift & more"},
+         0,
+         {alice + settings, alice + "&itemid=110000000008&maxbid=35.00&snipegroup=0" + tail +
+                                "&bidoffset=6&bidoffsetmirror=8&comment=gift%20%20%20more"},
+         ""},
+        {"add grouped with chosen offsets",
+         scenarios::kUser,
+         scenarios::kPassword,
+         {"add", "--item", scenarios::kFreeItem, "--bid", "35", "--group", "3", "--offset-main",
+          "12", "--offset-mirror", "15"},
+         0,
+         {alice + settings, alice + "&itemid=110000000008&maxbid=35&snipegroup=3" + tail +
+                                "&bidoffset=12&bidoffsetmirror=15&comment="},
+         ""},
+        {"non-subscriber without comments",
+         scenarios::kPlainUser,
+         scenarios::kPlainPassword,
+         {"add", "--item", scenarios::kFreeItem, "--bid", "1 0&x=#", "--comment", "dropped"},
+         4,
+         {bob + settings, bob + "&itemid=110000000008&maxbid=1+0%26x%3D%23&snipegroup=0" + tail +
+                              "&bidoffset=6&bidoffsetmirror=6"},
+         "vemlo-inspect add: the account does not use comments"},
+        {"refused add",
+         scenarios::kUser,
+         scenarios::kPassword,
+         {"add", "--item", scenarios::kEndedItem, "--bid", "50.00"},
+         4,
+         {alice + settings, alice + "&itemid=110000000009&maxbid=50.00&snipegroup=0" + tail +
+                                "&bidoffset=6&bidoffsetmirror=8&comment="},
+         "Could not add item, API returned: ERROR: Auction has already ended"},
+        {"offset the account's box cannot hold",
+         scenarios::kPlainUser,
+         scenarios::kPlainPassword,
+         {"add", "--item", scenarios::kFreeItem, "--bid", "5", "--offset-main", "8"},
+         1,
+         {bob + settings},
+         "vemlo-inspect: --offset-main for this account is one of: 6"},
+        {"group out of range",
+         scenarios::kUser,
+         scenarios::kPassword,
+         {"add", "--item", scenarios::kFreeItem, "--bid", "5", "--group", "11"},
+         1,
+         {},
+         "vemlo-inspect: --group"},
+        {"delete",
+         scenarios::kUser,
+         scenarios::kPassword,
+         {"delete", "--item", scenarios::kTelescope},
+         0,
+         {alice + "&ditemid=110000000001" + tail},
+         ""},
+        {"delete of an item without a snipe",
+         scenarios::kUser,
+         scenarios::kPassword,
+         {"delete", "--item", "12 3&ditemid=110000000002"},
+         4,
+         {alice + "&ditemid=12+3%26ditemid%3D110000000002" + tail},
+         "Could not delete item, API returned: ERROR: No snipe found for this item"},
+        {"wrong password",
+         scenarios::kUser,
+         "wrong",
+         {"add", "--item", scenarios::kFreeItem, "--bid", "5"},
+         4,
+         {"username=alice&password=wrong" + settings},
+         "Could not get user country, using default"},
+    };
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+    for (const ChangeCase& c : cases) {
+        ASSERT_TRUE(standin().loadScenario(scenarios::basic()).ok());
+        standin().clearLog();
+        const ProcessResult result = run(c.args, serviceEnvironment(c.user, c.password));
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.name << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.name;
+        std::vector<std::string> queries;
+        for (const LoggedRequest& request : apiRequests(standin()))
+            queries.push_back(request.query);
+        EXPECT_EQ(queries, c.queries) << c.name;
+        if (*c.errorStart == '\0')
+            EXPECT_EQ(result.err, "") << c.name;
+        else
+            EXPECT_EQ(result.err.rfind(c.errorStart, 0), 0u) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err.find("vkt1.php"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(InspectTest, ChangeWithoutAnAnswer) {
+    ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
+    standin().setFault("delete", FaultSpec{"drop"});
+    const ProcessResult deleted = run({"delete", "--item", scenarios::kTelescope},
+                                      serviceEnvironment(scenarios::kUser, scenarios::kPassword));
+    EXPECT_EQ(deleted.exitStatus, 3);
+    EXPECT_EQ(lines(deleted.err).size(), 1u) << deleted.err;
+    EXPECT_EQ(deleted.err.find("secret"), std::string::npos) << deleted.err;
+
+    standin().setFault("add", FaultSpec{"error-page"});
+    const ProcessResult added = run({"add", "--item", scenarios::kFreeItem, "--bid", "5"},
+                                    serviceEnvironment(scenarios::kUser, scenarios::kPassword));
+    EXPECT_EQ(added.exitStatus, 4);
+    EXPECT_EQ(added.err.rfind("Could not add item, API returned: ", 0), 0u) << added.err;
+
+    std::map<std::string, std::string> noLogin =
+        serviceEnvironment(scenarios::kUser, scenarios::kPassword);
+    noLogin.erase("VEMLO_USER");
+    standin().clearLog();
+    EXPECT_EQ(run({"delete", "--item", "1"}, noLogin).exitStatus, 1);
+    EXPECT_EQ(run({"delete"}, noLogin).exitStatus, 1);
+    EXPECT_TRUE(apiRequests(standin()).empty());
+}
+
 } // namespace
 
 TEST_F(InspectTest, WholeListCommandsSendExactlyTheirRequest) {

@@ -9,6 +9,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 int runRefreshCommand() {
     const std::optional<Login> login = loginFromEnvironment("refresh");

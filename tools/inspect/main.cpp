@@ -1,5 +1,6 @@
 // vemlo-inspect: the program's own text handling on the command line, for support and tests.
 
+#include "ChangeCommands.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
 #include "ListCommand.h"
@@ -48,6 +49,16 @@ constexpr const char* kUsage =
   vemlo-inspect upload FILE
       uploads the backup file FILE as the upload tool does and prints its line
       count first; login as for refresh
+  vemlo-inspect encode-comment TEXT
+      the comment as an add request carries it
+  vemlo-inspect add --item ID --bid BID [--group G] [--offset-main N]
+                    [--offset-mirror N] [--comment TEXT]
+      fetches the account's settings, then adds the snipe as the "Add" button does;
+      --group is the position in the group box (0 "Not grouped", the default, to 10);
+      the offsets are texts the account's offset boxes hold (default: the account's);
+      a comment is sent only when the account uses comments
+  vemlo-inspect delete --item ID
+      deletes the snipe of the item; add and delete take the login as refresh does
 
 Output is tab-separated; in every printed text tab, line end, carriage return and
 backslash are written as \t, \n, \r and \\. A table has one line per row: the row
@@ -187,6 +198,12 @@ int main(int argc, char** argv) {
             return usageError("upload takes one backup file; the login comes from the environment");
         return runUploadCommand(std::string(args[0]));
     }
+    if (command == "encode-comment")
+        return runEncodeCommentCommand(args, usageError);
+    if (command == "add")
+        return runAddCommand(args, usageError);
+    if (command == "delete")
+        return runDeleteCommand(args, usageError);
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;
         return kExitOk;
