@@ -1,7 +1,13 @@
 #include "Unit1.h"
 
+#include "ChoiceLists.h"
+#include "DesignLayout.h"
 #include "ErrorBox.h"
+#include "GridCommentHint.h"
+#include "GridKeyActions.h"
+#include "OpenUrl.h"
 #include "OperationRunner.h"
+#include "SnipeGridDelegate.h"
 #include "SnipeTableModel.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -11,6 +17,9 @@
 #include "Unit7.h"
 #include "WindowHandOff.h"
 #include "net/Endpoints.h"
+#include "service/AddRequest.h"
+#include "service/ChangeAnswer.h"
+#include "service/ItemPageAddress.h"
 #include "service/RefreshStatus.h"
 #include "service/ServiceCall.h"
 #include "service/ServiceCommand.h"
@@ -20,6 +29,7 @@
 #include "text/AnswerText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -27,7 +37,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -74,32 +86,6 @@ constexpr int kGridBottomMargin = 25;
 constexpr int kInputRowRightMargin = 8;
 constexpr int kSmallestGridHeight = 100;
 
-const QStringList kOffsetChoices = {"3", "6", "8", "10", "12", "15"};
-
-QStringList groupChoices() {
-    QStringList groups{"Not grouped"};
-    for (int group = 1; group <= 10; ++group)
-        groups << QStringLiteral("Group %1").arg(group);
-    return groups;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-QComboBox* makeFixedList(QWidget* parent, const QStringList& items, int left, int top, int width,
-                         int height) {
-    auto* box = new QComboBox(parent);
-    box->addItems(items);
-    box->setEditable(false);
-    box->setGeometry(left, top, width, height);
-    return box;
-}
-
 QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
                         int height) {
     auto* button = new QPushButton(caption, parent);
@@ -128,6 +114,10 @@ struct TForm1::Private {
     bool shutdownBegun = false;
     // The login the settings request was sent with, for telling the dialog what became of it.
     Login settingsLogin;
+    // The item ids of the snipes to delete, taken when the user asked ("Delete", the edit
+    // dialog's "Update"): the grid stays usable meanwhile and a refresh may rebuild it.
+    SharedText deleteItemId;
+    SharedText updateItemId;
 
     explicit Private(TForm1* form)
         : IdThreadComponent1([form](ThreadComponent& c) { form->IdThreadComponent1Run(c); },
@@ -184,20 +174,20 @@ void TForm1::buildControls() {
     setCentralWidget(d->client);
     QWidget* client = d->client;
 
-    Label1 = makeLabel(client, QStringLiteral("Item Id:"), 11, 22);
+    Label1 = addLabel(client, QStringLiteral("Item Id:"), 11, 22);
     Edit1 = new QLineEdit(client);
     Edit1->setGeometry(56, 19, 105, 21);
-    Label2 = makeLabel(client, QStringLiteral("Max Bid:"), 167, 22);
+    Label2 = addLabel(client, QStringLiteral("Max Bid:"), 167, 22);
     Edit2 = new QLineEdit(QStringLiteral("0.00"), client);
     Edit2->setGeometry(214, 19, 67, 21);
-    ComboBox1 = makeFixedList(client, groupChoices(), 287, 19, 105, 21);
+    ComboBox1 = addFixedList(client, groupChoiceList(), 287, 19, 105, 21);
     ComboBox1->setCurrentIndex(0);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
-    Label3 = makeLabel(client, QStringLiteral("Offset (Main):"), 408, 8);
-    ComboBox2 = makeFixedList(client, kOffsetChoices, 499, 5, 98, 21);
+    Label3 = addLabel(client, QStringLiteral("Offset (Main):"), 408, 8);
+    ComboBox2 = addFixedList(client, offsetChoiceList(), 499, 5, 98, 21);
     ComboBox2->setCurrentIndex(-1);
-    Label4 = makeLabel(client, QStringLiteral("Offset (Mirror):"), 408, 35);
-    ComboBox3 = makeFixedList(client, kOffsetChoices, 499, 32, 98, 21);
+    Label4 = addLabel(client, QStringLiteral("Offset (Mirror):"), 408, 35);
+    ComboBox3 = addFixedList(client, offsetChoiceList(), 499, 32, 98, 21);
     ComboBox3->setCurrentIndex(-1);
     Button1 = makeButton(client, QStringLiteral("Add"), 611, 17, 59, 25);
     Button8 = makeButton(client, QStringLiteral("Edit"), 676, 17, 64, 25);
@@ -207,13 +197,15 @@ void TForm1::buildControls() {
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-    Label5 = makeLabel(client, QStringLiteral("Comment:"), 11, 64);
+    Label5 = addLabel(client, QStringLiteral("Comment:"), 11, 64);
     Label5->hide();
     Edit3 = new QLineEdit(client);
     Edit3->setGeometry(63, 59, 534, 21);
     Edit3->hide();
 
     StringGrid1 = new QTableView(client);
+    StringGrid1->setHorizontalHeader(new SnipeGridHeader(StringGrid1));
+    StringGrid1->setItemDelegate(new SnipeGridDelegate(StringGrid1));
     StringGrid1->setModel(m_model);
     StringGrid1->setGeometry(8, kGridTopDesign, 918, 398);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -228,6 +220,8 @@ void TForm1::buildControls() {
     StringGrid1->horizontalHeader()->setHighlightSections(false);
     StringGrid1->horizontalHeader()->setMinimumSectionSize(0);
     StringGrid1->setTabKeyNavigation(false);
+    m_commentHint = new GridCommentHint(StringGrid1);
+    connectGridActions();
 
     StatusBar1 = new QWidget(client);
     StatusPanel0 = new QLabel(StatusBar1);
@@ -488,8 +482,30 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button6Click() {
+    const int row = selectedRow();
+    if (!confirmDelete(row))
+        return;
+    d->deleteItemId.set(d->table.cell(ColItemId, row));
     DeleteRequested.store(1);
     DisableControlsButtonClick();
+}
+
+void TForm1::fixSnipeToUpdate(int row) {
+    if (row >= 1 && row < d->table.rowCount())
+        d->updateItemId.set(d->table.cell(ColItemId, row));
+}
+
+bool TForm1::confirmDelete(int row) {
+    QString text = QStringLiteral("Delete the snipe for item %1?")
+                       .arg(QString::fromStdString(d->table.cell(ColItemId, row)));
+    const std::string& title = d->table.cell(ColTitle, row);
+    if (!title.empty())
+        text += QStringLiteral("\n\n") + QString::fromStdString(title);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete snipe"), text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TForm1::PurgeCompletedAuctions1Click() {
@@ -574,8 +590,8 @@ void TForm1::IdThreadComponent4Run(ThreadComponent& self) {
                                        Button3Click(running);
                                    }) &&
                           carryOut(EditRequested, [this](const OperationToken& running) {
-                              Button5Click(running);
-                              Button9Click(running);
+                              deleteSnipe(d->updateItemId.get());
+                              addFromInputRow(running, true);
                               Button3Click(running);
                           });
         if (!goOn)
@@ -595,6 +611,9 @@ void TForm1::IdThreadComponent5Run(ThreadComponent& self) {
 void TForm1::clockPass() {
     if (const auto changed = recountTimeLeft(d->table, ServerNow()))
         m_model->cellsChanged(ColTimeToEnd, changed->first, changed->last);
+    const std::int32_t editRow = EditRow.load();
+    if (Form4 != nullptr && editRow > 0 && editRow < kSnipeTableRows)
+        Form4->showDeadline(d->table.EndTimes[editRow].load(), ServerNow());
 }
 
 // ---- Operations --------------------------------------------------------------------------
@@ -604,11 +623,11 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button5Click(const OperationToken& /*running*/) {
-    // Deleting a snipe comes with the add and delete operations; nothing to send yet.
+    deleteSnipe(d->deleteItemId.get());
 }
 
-void TForm1::Button9Click(const OperationToken& /*running*/) {
-    // Adding a snipe comes with the add and delete operations; nothing to send yet.
+void TForm1::Button9Click(const OperationToken& running) {
+    addFromInputRow(running, false);
 }
 
 void TForm1::Button3Click(const OperationToken& running) {
@@ -735,7 +754,7 @@ void TForm1::applySettings(const SettingsAnswer& settings) {
     if (settings.mirrorSubscriber) {
         for (QComboBox* box : {ComboBox3, dialogMirror, ComboBox2, dialogMain}) {
             if (box != nullptr)
-                refillOffsets(box, kOffsetChoices);
+                refillOffsets(box, offsetChoiceList());
         }
         ComboBox3->setEnabled(true);
         if (dialogMirror != nullptr)
@@ -757,4 +776,180 @@ void TForm1::applySettings(const SettingsAnswer& settings) {
             box->setCurrentIndex(0);
         }
     }
+}
+
+// ---- Adding and deleting -------------------------------------------------------------------
+
+namespace {
+
+QString lostSnipeMessage(const std::string& itemId) {
+    return QStringLiteral("The update of item %1 did not go through: its snipe was deleted and "
+                          "may not have been added again. The edited values are still in the "
+                          "input row; press \"Add\" to add the snipe again.")
+        .arg(QString::fromStdString(itemId));
+}
+
+} // namespace
+
+bool TForm1::sendSnipeChange(ServiceCommand command, const CommandValues& values,
+                             const std::function<bool(const HttpResponse&)>& answerHandler,
+                             const std::string& whenUnanswered) {
+    const std::string address = composeRequest(d->endpoints.serviceUrl, command,
+                                               Login{UserName.get(), Password.get()}, values);
+    HttpTransport transport(d->operations->transportOptions());
+    bool confirmed = false;
+    const CallResult result = sendRequest(
+        transport, address, [this](const std::function<void()>& fn) { return m_handOff->run(fn); },
+        [&](const HttpResponse& response) { confirmed = answerHandler(response); });
+    if (result.outcome == CallOutcome::Abandoned)
+        throw OperationAbandoned();
+    if (result.outcome == CallOutcome::TransportFailed) {
+        d->operations->onWindow([this] { setStatusPanel(1, QString()); });
+        throw OperationFailed(whenUnanswered.empty()
+                                  ? result.errorMessage
+                                  : result.errorMessage + "\n\n" + whenUnanswered);
+    }
+    return confirmed;
+}
+
+bool TForm1::deleteSnipe(const std::string& itemId) {
+    d->operations->onWindow([this] { setStatusPanel(1, QStringLiteral("Deleting item...")); });
+    return sendSnipeChange(
+        ServiceCommand::Delete, deleteRequestValues(itemId),
+        [this](const HttpResponse& response) { return NetHTTPRequest7RequestCompleted(response); },
+        {});
+}
+
+bool TForm1::NetHTTPRequest7RequestCompleted(const HttpResponse& response) {
+    setStatusPanel(1, QString());
+    const ChangeAnswer answer = judgeChangeAnswer(ServiceCommand::Delete, response);
+    if (!answer.confirmed)
+        showErrorBox(answer.message);
+    return answer.confirmed;
+}
+
+void TForm1::addFromInputRow(const OperationToken& running, bool partOfUpdate) {
+    AddInput input;
+    d->operations->onWindow([&] {
+        input = readInputRow();
+        setStatusPanel(1, QStringLiteral("Adding item..."));
+    });
+    // A failure of the refresh that the answer's handling runs is carried out of the handler
+    // and raised here, so it ends the add like any other failure of the operation.
+    std::exception_ptr handlingFailed;
+    // Without an answer the add may or may not have been made: the operation ends there and the
+    // typed values stay in the input row.
+    sendSnipeChange(
+        ServiceCommand::Add,
+        addRequestValues(input, IncludeComments.load(), MirrorSubscriber.load()),
+        [&](const HttpResponse& response) {
+            try {
+                NetHTTPRequest8RequestCompleted(response, running, input, partOfUpdate);
+            } catch (...) {
+                handlingFailed = std::current_exception();
+            }
+            return true;
+        },
+        partOfUpdate ? lostSnipeMessage(input.itemId).toStdString() : std::string());
+    if (handlingFailed)
+        std::rethrow_exception(handlingFailed);
+}
+
+void TForm1::NetHTTPRequest8RequestCompleted(const HttpResponse& response,
+                                             const OperationToken& running, const AddInput& input,
+                                             bool partOfUpdate) {
+    setStatusPanel(1, QString());
+    const ChangeAnswer answer = judgeChangeAnswer(ServiceCommand::Add, response);
+    if (!answer.confirmed)
+        showErrorBox(answer.message);
+    // Whatever the answer said, the table is refreshed; the refresh runs inside the add, so no
+    // other operation can come between the two.
+    Button3Click(running);
+    AddRequested.store(0);
+    if (partOfUpdate && !answer.confirmed) {
+        // The old snipe is gone and the new one was refused: keep what the user edited so that
+        // "Add" can send it again.
+        showErrorBox(lostSnipeMessage(input.itemId));
+        return;
+    }
+    resetInputRow();
+}
+
+AddInput TForm1::readInputRow() const {
+    AddInput input;
+    input.itemId = Edit1->text().toStdString();
+    input.maxBid = Edit2->text().toStdString();
+    input.groupPosition = ComboBox1->currentIndex();
+    input.mainOffset = ComboBox2->currentText().toStdString();
+    input.mirrorOffset = ComboBox3->currentText().toStdString();
+    input.comment = Edit3->text().toStdString();
+    return input;
+}
+
+void TForm1::resetInputRow() {
+    Edit1->clear();
+    Edit2->setText(QStringLiteral("0.00"));
+    Edit3->clear();
+    ComboBox1->setCurrentIndex(0);
+}
+
+// ---- The grid's mouse and keyboard actions -------------------------------------------------
+
+void TForm1::StringGrid1Click() {
+    m_commentHint->setHint(QString::fromStdString(d->table.Comments[selectedRow()]));
+    m_commentHint->setHintsOn(true);
+}
+
+void TForm1::StringGrid1DblClick() {
+    const std::string address =
+        itemPageAddress(EbaySite.get(), d->table.cell(ColItemId, selectedRow()));
+    openUrl(QUrl::fromEncoded(QByteArray::fromStdString(address)));
+}
+
+void TForm1::copyItemId(int row) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(d->table.cell(ColItemId, row)));
+}
+
+void TForm1::connectGridActions() {
+    connect(StringGrid1, &QAbstractItemView::clicked, this, [this] { StringGrid1Click(); });
+    connect(StringGrid1, &QAbstractItemView::doubleClicked, this,
+            [this] { StringGrid1DblClick(); });
+
+    // The keys act like the buttons, and only while the buttons are usable.
+    new GridKeyActions(
+        StringGrid1,
+        [this] {
+            if (Button6->isEnabled())
+                Button6Click();
+        },
+        [this] {
+            if (Button8->isEnabled())
+                Button8Click();
+        });
+
+    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = StringGrid1->indexAt(at);
+        if (!index.isValid())
+            return;
+        StringGrid1->setCurrentIndex(index);
+        const int row = index.row() + 1;
+        QMenu menu(this);
+        QAction* edit = menu.addAction(QStringLiteral("Edit"));
+        edit->setEnabled(Button8->isEnabled());
+        QAction* remove = menu.addAction(QStringLiteral("Delete"));
+        remove->setEnabled(Button6->isEnabled());
+        menu.addSeparator();
+        QAction* open = menu.addAction(QStringLiteral("Open item page"));
+        QAction* copy = menu.addAction(QStringLiteral("Copy item id"));
+        QAction* chosen = menu.exec(StringGrid1->viewport()->mapToGlobal(at));
+        if (chosen == edit)
+            Button8Click();
+        else if (chosen == remove)
+            Button6Click();
+        else if (chosen == open)
+            StringGrid1DblClick();
+        else if (chosen == copy)
+            copyItemId(row);
+    });
 }

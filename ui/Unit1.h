@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+class GridCommentHint;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -28,6 +30,9 @@ struct Endpoints;
 struct HttpResponse;
 struct SettingsAnswer;
 struct MergedList;
+struct AddInput;
+struct CommandValues;
+enum class ServiceCommand;
 
 // Values of the main window's unit that other windows and the workers share. Texts are guarded
 // (SharedText), numbers and flags are atomics: several threads read them while one writes.
@@ -81,6 +86,17 @@ public:
     void ImportVemloWatchlist1Click();
     void ComboBox1Change();
     void MResize();
+
+    // The grid's mouse actions: a click shows the row's comment as the grid's tooltip, a double
+    // click opens the row's item page in the browser. The pointer entering the grid switches
+    // the tooltip off (GridCommentHint).
+    void StringGrid1Click();
+    void StringGrid1DblClick();
+    GridCommentHint& commentHint() const { return *m_commentHint; }
+
+    // The edit dialog's "Update": the snipe of `row` is the one the update deletes, fixed now,
+    // since a refresh may rebuild the table before the change thread acts.
+    void fixSnipeToUpdate(int row);
 
     // Writes a status bar panel (0: price refresh, 1: service operations, 2: when the table was
     // last refreshed from the service), as plain text.
@@ -172,12 +188,33 @@ private:
     void clearProgressText();
     void keepInputRowWhole();
 
+    // Adding and deleting, as the add and change threads carry them out. A change without an
+    // answer ends the operation with the transport's message and `whenUnanswered` after it.
+    bool sendSnipeChange(ServiceCommand command, const CommandValues& values,
+                         const std::function<bool(const HttpResponse&)>& answerHandler,
+                         const std::string& whenUnanswered);
+    bool deleteSnipe(const std::string& itemId);
+    void addFromInputRow(const OperationToken& running, bool partOfUpdate);
+    AddInput readInputRow() const;
+    void resetInputRow();
+    // The answers to the delete and the add: true when the service confirmed the change.
+    bool NetHTTPRequest7RequestCompleted(const HttpResponse& response);
+    // The add's answer also refreshes the table, inside the add, and gives the input row back.
+    void NetHTTPRequest8RequestCompleted(const HttpResponse& response,
+                                         const OperationToken& running, const AddInput& input,
+                                         bool partOfUpdate);
+    // Keyboard and context menu of the grid.
+    void connectGridActions();
+    bool confirmDelete(int row);
+    void copyItemId(int row);
+
     // Declared before `d`, so it is destroyed after the workers and the operation runner in `d`
     // that hand work through it.
     std::unique_ptr<WindowHandOff> m_handOff;
     struct Private;
     std::unique_ptr<Private> d;
     SnipeTableModel* m_model = nullptr;
+    GridCommentHint* m_commentHint = nullptr;
     bool m_shownOnce = false;
 };
 

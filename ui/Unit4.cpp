@@ -1,14 +1,20 @@
 #include "Unit4.h"
 
 #include "AppFonts.h"
+#include "ChoiceLists.h"
 #include "DesignLayout.h"
+#include "Unit1.h"
+#include "table/EditDeadline.h"
+#include "table/SnipeTable.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 TForm4* Form4 = nullptr;
+std::atomic<std::int32_t> EditRow{0};
 
 namespace {
 
@@ -17,25 +23,21 @@ constexpr int kFieldWidth = 121;
 constexpr int kFieldHeight = 21;
 constexpr int kTimeColumnLeft = 240;
 constexpr int kTimeColumnWidth = 160;
+constexpr int kClientWidth = 408;
+constexpr int kHeightWithComment = 192;
+constexpr int kHeightWithoutComment = 180;
 
-QStringList groupChoices() {
-    QStringList groups = {QStringLiteral("Not grouped")};
-    for (int group = 1; group <= 10; ++group)
-        groups << QStringLiteral("Group %1").arg(group);
-    return groups;
+QComboBox* addDialogList(QWidget* parent, const QStringList& items, int top) {
+    QComboBox* box = addFixedList(parent, items, kFieldLeft, top, kFieldWidth, kFieldHeight);
+    box->setCurrentIndex(-1);
+    return box;
 }
 
-const QStringList kOffsetChoices = {QStringLiteral("3"),  QStringLiteral("6"),
-                                    QStringLiteral("8"),  QStringLiteral("10"),
-                                    QStringLiteral("12"), QStringLiteral("15")};
-
-QComboBox* addFixedList(QWidget* parent, const QStringList& items, int top) {
-    auto* box = new QComboBox(parent);
-    box->setEditable(false);
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    box->setGeometry(kFieldLeft, top, kFieldWidth, kFieldHeight);
-    return box;
+// A group cell that also tells how many items are left to win ("Group 3 (left to win 1)")
+// names its group before " (left".
+QString groupOfCell(const QString& cell) {
+    const qsizetype left = cell.indexOf(QStringLiteral(" (left"));
+    return left < 0 ? cell : cell.left(left);
 }
 
 QLabel* addTimeLabel(QWidget* parent, const QString& text, int top, int height) {
@@ -51,7 +53,7 @@ QLabel* addTimeLabel(QWidget* parent, const QString& text, int top, int height) 
 
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Edit your snipe"));
-    setClientSize(this, 408, 192);
+    setClientSize(this, kClientWidth, kHeightWithComment);
 
     Label1 = addLabel(this, QStringLiteral("Item ID:"), 16, 24);
     Label2 = addLabel(this, QStringLiteral("Maximum Bid:"), 16, 51);
@@ -65,9 +67,10 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     Edit1->setEnabled(false); // the item id is shown, never changed
     Edit2 = new QLineEdit(this);
     Edit2->setGeometry(kFieldLeft, 48, kFieldWidth, kFieldHeight);
-    ComboBox1 = addFixedList(this, groupChoices(), 75);
-    ComboBox2 = addFixedList(this, kOffsetChoices, 104);
-    ComboBox3 = addFixedList(this, kOffsetChoices, 131);
+    ComboBox1 = addDialogList(this, groupChoiceList(), 75);
+    ComboBox2 = addDialogList(this, offsetChoiceList(), 104);
+    ComboBox3 = addDialogList(this, offsetChoiceList(), 131);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
     Edit3 = new QLineEdit(this);
     Edit3->setGeometry(kFieldLeft, 160, 298, kFieldHeight);
 
@@ -82,4 +85,95 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
 
     Button1 = new QPushButton(QStringLiteral("Update"), this);
     Button1->setGeometry(281, 129, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+TForm4::~TForm4() {
+    EditRow.store(0);
+    if (Form4 == this)
+        Form4 = nullptr;
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm4::hideEvent(QHideEvent* event) {
+    FormClose();
+    QDialog::hideEvent(event);
+}
+
+void TForm4::FormClose() {
+    EditRow.store(0);
+}
+
+void TForm4::FormShow() {
+    if (Form1 == nullptr)
+        return;
+    const SnipeTable& table = Form1->snipeTable();
+    const int row = Form1->selectedRow();
+    EditRow.store(row);
+    Edit1->setText(QString::fromStdString(table.cell(ColItemId, row)));
+    Edit2->setText(QString::fromStdString(table.cell(ColMaxBid, row)));
+
+    // Setting the boxes here is not the user choosing a group: the mirror box's state is
+    // decided below, once.
+    const QSignalBlocker quiet(ComboBox1);
+    const QString group = groupOfCell(QString::fromStdString(table.cell(ColGroup, row)));
+    ComboBox1->setCurrentIndex(Form1->ComboBox1->findText(group, Qt::MatchExactly));
+
+    const QString mainOffset = QString::number(table.MainOffsets[row].load());
+    const QString mirrorOffset = QString::number(table.MirrorOffsets[row].load());
+    if (MirrorSubscriber.load()) {
+        ComboBox2->setCurrentIndex(Form1->ComboBox2->findText(mainOffset, Qt::MatchExactly));
+        if (ComboBox1->currentIndex() != 0) {
+            ComboBox3->setEnabled(false);
+        } else {
+            ComboBox3->setCurrentIndex(-1);
+            ComboBox3->setEnabled(true);
+            ComboBox3->setCurrentIndex(Form1->ComboBox3->findText(mirrorOffset, Qt::MatchExactly));
+        }
+    } else {
+        ComboBox3->setEnabled(false);
+    }
+
+    const bool comments = IncludeComments.load();
+    setClientSize(this, kClientWidth, comments ? kHeightWithComment : kHeightWithoutComment);
+    Label7->setVisible(comments);
+    Edit3->setVisible(comments);
+    if (comments)
+        Edit3->setText(QString::fromStdString(table.Comments[row]));
+}
+
+void TForm4::ComboBox1Change() {
+    ComboBox3->setEnabled(ComboBox1->currentIndex() == 0);
+}
+
+void TForm4::Button1Click() {
+    if (Form1 == nullptr)
+        return;
+    Form1->DisableControlsButtonClick();
+    // Positions, not texts: both windows' boxes hold the same lists.
+    Form1->Edit1->setText(Edit1->text());
+    Form1->Edit2->setText(Edit2->text());
+    Form1->ComboBox1->setCurrentIndex(ComboBox1->currentIndex());
+    Form1->ComboBox2->setCurrentIndex(ComboBox2->currentIndex());
+    Form1->ComboBox3->setCurrentIndex(ComboBox3->currentIndex());
+    Form1->Edit3->setText(Edit3->text());
+    Form1->fixSnipeToUpdate(EditRow.load());
+    EditRequested.store(1);
+    close();
+}
+
+void TForm4::showDeadline(std::uint32_t endTime, std::int32_t serverNow) {
+    const EditDeadline deadline = editDeadlineAt(endTime, serverNow);
+    TimeToEndLabel->setText(QString::fromStdString(deadline.timeToEnd));
+    TimeToEdit->setText(QString::fromStdString(deadline.timeToEdit));
+    for (QWidget* control : std::initializer_list<QWidget*>{Edit2, ComboBox1, ComboBox2, Button1})
+        control->setEnabled(deadline.editable);
+    if (!deadline.editable)
+        ComboBox3->setEnabled(false);
+    else if (ComboBox1->currentIndex() == 0 && MirrorSubscriber.load())
+        ComboBox3->setEnabled(true);
 }

@@ -1,5 +1,7 @@
 // Saves a picture of each of the program's seven windows as FOLDER/form1.png ... form7.png, the
-// main window logged in and showing the account's snipes. Meant to run under Xvfb against the
+// main window logged in and showing the account's snipes; besides them form1-selected.png (an
+// outbid row selected), form4-countdown.png and form4-locked.png (the edit dialog counting down
+// its time to edit, and locked). Meant to run under Xvfb against the
 // stand-in service (scripts/screenshots), so that layouts can be looked at without a desktop.
 //
 //   vemlo-screenshots FOLDER [USER PASSWORD]
@@ -14,7 +16,9 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "table/BidAmount.h"
 #include "table/SnipeTable.h"
+#include "table/TimeLeft.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,8 +61,8 @@ class Shooter {
 public:
     explicit Shooter(QString folder) : m_folder(std::move(folder)) {}
 
-    bool save(QWidget* window, int number) {
-        const QString path = m_folder + QStringLiteral("/form%1.png").arg(number);
+    bool save(QWidget* window, int number, const QString& suffix = QString()) {
+        const QString path = m_folder + QStringLiteral("/form%1%2.png").arg(number).arg(suffix);
         const bool saved = window->grab().save(path);
         std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
         m_allSaved = m_allSaved && saved;
@@ -121,7 +125,30 @@ bool uploadAndSave(Shooter& shooter, const QString& folder) {
     // The upload ends by asking the main window for a refresh; let it finish before closing.
     waitUntil([] { return RefreshRequested.load() == 0; }, kRefreshLimitMs);
     return done;
-}
+    // The first row whose high bid has passed its maximum bid, or 1.
+    int firstOutbidRow(const SnipeTable& table) {
+        for (int row = 1; row < table.rowCount(); ++row) {
+            if (isOutbid(table.cell(ColHighBid, row), table.cell(ColMaxBid, row)))
+                return row;
+        }
+        return 1;
+    }
+
+    // The edit dialog on `row`, with the service's clock moved (for the picture only) to
+    // `secondsLeft` before the row's end, as the clock draws it.
+    void saveEditDialog(Shooter & shooter, TForm1 & mainWindow, int row, int secondsLeft,
+                        const QString& suffix) {
+        const auto end = static_cast<std::int64_t>(mainWindow.snipeTable().EndTimes[row].load());
+        mainWindow.selectRow(row);
+        QTimer::singleShot(0, [&, end] {
+            ServerTimeOffset.store(
+                static_cast<std::int32_t>(localClockSeconds() - (end - secondsLeft)));
+            settle();
+            shooter.save(Form4, 4, suffix);
+            Form4->reject();
+        });
+        mainWindow.Button8Click();
+    }
 
 } // namespace
 
@@ -178,6 +205,13 @@ int main(int argc, char** argv) {
     settle();
     modalWatch.stop();
     shooter.save(&mainWindow, 1);
+    mainWindow.selectRow(firstOutbidRow(mainWindow.snipeTable()));
+    settle();
+    shooter.save(&mainWindow, 1, QStringLiteral("-selected"));
+    const std::int32_t offset = ServerTimeOffset.load();
+    saveEditDialog(shooter, mainWindow, 1, 200, QStringLiteral("-countdown"));
+    saveEditDialog(shooter, mainWindow, 1, 60, QStringLiteral("-locked"));
+    ServerTimeOffset.store(offset);
 
     shooter.showAndSave(Form3, 3);
     shooter.showAndSave(Form4, 4);

@@ -1,0 +1,31 @@
+#include "GridCommentHint.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
+
+GridCommentHint::GridCommentHint(QAbstractItemView* grid) : QObject(grid), m_grid(grid) {
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+}
+
+bool GridCommentHint::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid && event->type() == QEvent::Enter) {
+        m_hintsOn = false;
+        return false;
+    }
+    if (watched == m_grid->viewport() && event->type() == QEvent::ToolTip) {
+        // The comment is the grid's hint as a whole, wherever the pointer rests; an empty one
+        // shows nothing.
+        auto* help = static_cast<QHelpEvent*>(event);
+        // Comments come from the service: shown as plain text, never as markup.
+        if (m_hintsOn && !m_hint.isEmpty())
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p>%1</p>").arg(m_hint.toHtmlEscaped()),
+                               m_grid->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
