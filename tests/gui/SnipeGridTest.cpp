@@ -41,8 +41,12 @@ protected:
         Form1->show();
         MergedList list;
         for (const GridRow& row : kRows) {
-            list.rows.emplace_back(row.itemId, "A title", "Not grouped", row.highBid, row.maxBid,
-                                   "6", "", "", 0, 6, std::string_view(row.comment));
+            MergedRow merged;
+            merged.cells = {row.itemId, "A title", "Not grouped", row.highBid, row.maxBid, "6", "",
+                            "",         ""};
+            merged.mainOffset = 6;
+            merged.comment = std::string_view(row.comment);
+            list.rows.push_back(merged);
         }
         Form1->MResize();
         Form1->snipeTable().rebuild(list);
@@ -98,7 +102,8 @@ TEST_F(SnipeGridTest, HeadingIsRaisedInTheButtonFace) {
     EXPECT_EQ(image.pixel(right - 4, bottom / 2),
               colours.color(QPalette::Active, QPalette::Button).rgb());
     EXPECT_EQ(image.pixel(left + 4, 0), colours.color(QPalette::Active, QPalette::Light).rgb());
-    EXPECT_EQ(image.pixel(right - 4, bottom), colours.color(QPalette::Active, QPalette::Dark).rgb());
+    EXPECT_EQ(image.pixel(right - 4, bottom),
+              colours.color(QPalette::Active, QPalette::Dark).rgb());
     EXPECT_NE(colours.color(QPalette::Active, QPalette::Button), QColor(255, 255, 255));
 }
 

@@ -9,7 +9,6 @@
 
 #include <iostream>
 #include <memory>
-#include <optional>
 
 int runRefreshCommand() {
     const std::optional<Login> login = loginFromEnvironment("refresh");
