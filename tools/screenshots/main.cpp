@@ -125,30 +125,32 @@ bool uploadAndSave(Shooter& shooter, const QString& folder) {
     // The upload ends by asking the main window for a refresh; let it finish before closing.
     waitUntil([] { return RefreshRequested.load() == 0; }, kRefreshLimitMs);
     return done;
-    // The first row whose high bid has passed its maximum bid, or 1.
-    int firstOutbidRow(const SnipeTable& table) {
-        for (int row = 1; row < table.rowCount(); ++row) {
-            if (isOutbid(table.cell(ColHighBid, row), table.cell(ColMaxBid, row)))
-                return row;
-        }
-        return 1;
-    }
+}
 
-    // The edit dialog on `row`, with the service's clock moved (for the picture only) to
-    // `secondsLeft` before the row's end, as the clock draws it.
-    void saveEditDialog(Shooter & shooter, TForm1 & mainWindow, int row, int secondsLeft,
-                        const QString& suffix) {
-        const auto end = static_cast<std::int64_t>(mainWindow.snipeTable().EndTimes[row].load());
-        mainWindow.selectRow(row);
-        QTimer::singleShot(0, [&, end] {
-            ServerTimeOffset.store(
-                static_cast<std::int32_t>(localClockSeconds() - (end - secondsLeft)));
-            settle();
-            shooter.save(Form4, 4, suffix);
-            Form4->reject();
-        });
-        mainWindow.Button8Click();
+// The first row whose high bid has passed its maximum bid, or 1.
+int firstOutbidRow(const SnipeTable& table) {
+    for (int row = 1; row < table.rowCount(); ++row) {
+        if (isOutbid(table.cell(ColHighBid, row), table.cell(ColMaxBid, row)))
+            return row;
     }
+    return 1;
+}
+
+// The edit dialog on `row`, with the service's clock moved (for the picture only) to
+// `secondsLeft` before the row's end, as the clock draws it.
+void saveEditDialog(Shooter& shooter, TForm1& mainWindow, int row, int secondsLeft,
+                    const QString& suffix) {
+    const auto end = static_cast<std::int64_t>(mainWindow.snipeTable().EndTimes[row].load());
+    mainWindow.selectRow(row);
+    QTimer::singleShot(0, [&, end] {
+        ServerTimeOffset.store(
+            static_cast<std::int32_t>(localClockSeconds() - (end - secondsLeft)));
+        settle();
+        shooter.save(Form4, 4, suffix);
+        Form4->reject();
+    });
+    mainWindow.Button8Click();
+}
 
 } // namespace
 
