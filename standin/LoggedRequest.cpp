@@ -13,5 +13,5 @@ std::string formatLogLine(const LoggedRequest& request) {
         }
     }
     return request.server + '\t' + request.method + '\t' + request.path + '\t' + query + '\t' +
-           std::to_string(request.bodySize);
+           std::to_string(request.bodySize) + '\t' + std::to_string(request.connection);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,12 @@ struct LoggedRequest {
     std::string query;  // the raw query string exactly as received
     std::size_t bodySize = 0;
     std::vector<LoggedPart> parts; // a multipart body's parts (the upload), in order
+    // The connection it came on, numbered from 1 per server in the order they were accepted:
+    // requests with the same number shared one kept-alive connection.
+    std::uint64_t connection = 0;
 };
 
-// One tab-separated line (server, method, path, query, body size) without its line end;
+// One tab-separated line (server, method, path, query, body size, connection) without its line
+// end;
 // control bytes in the query are written as %XX so that a line stays one line.
 std::string formatLogLine(const LoggedRequest& request);

@@ -88,6 +88,41 @@ std::string errorPage(int status) {
            "request.</p>\n<hr><address>Apache Server</address>\n</body></html>\n";
 }
 
+// The number of the connection whose requests the calling server thread is handling: a server
+// thread serves one connection from its accept to its close.
+thread_local std::uint64_t t_connection = 0;
+
+// The accepted connections of one server: each is one task of the server's pool, so counting
+// the tasks counts the connections, and the task numbers its requests.
+class CountingTaskQueue : public httplib::TaskQueue {
+public:
+    explicit CountingTaskQueue(std::atomic<std::uint64_t>& accepted) : m_accepted(accepted) {}
+
+    void enqueue(std::function<void()> fn) override {
+        const std::uint64_t number = ++m_accepted;
+        m_pool.enqueue([number, fn = std::move(fn)] {
+            t_connection = number;
+            fn();
+            t_connection = 0;
+        });
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    std::atomic<std::uint64_t>& m_accepted;
+    httplib::ThreadPool m_pool{16};
+};
+
+// Counts completed TLS handshakes of the API server; the context's app data is the counter.
+void countHandshake(const SSL* ssl, int where, int) {
+    if ((where & SSL_CB_HANDSHAKE_DONE) == 0)
+        return;
+    auto* handshakes =
+        static_cast<std::atomic<std::uint64_t>*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    if (handshakes != nullptr)
+        ++*handshakes;
+}
+
 // Writes to a peer that has gone away must end that connection, not the process: the server
 // library writes without MSG_NOSIGNAL, and OpenSSL writes with plain write().
 void ignoreBrokenPipes() {
@@ -103,6 +138,10 @@ struct StandinServer::Impl {
         int port = 0;
         std::thread thread;
         std::atomic<bool> finished{false};
+        // Accepted since the start, and the value at the last clearing of the log.
+        std::atomic<std::uint64_t> accepted{0};
+        std::atomic<std::uint64_t> acceptedBefore{0};
+        std::uint64_t countSinceClear() const { return accepted - acceptedBefore; }
     };
 
     explicit Impl(StandinOptions opts) : options(std::move(opts)) {}
@@ -120,6 +159,8 @@ struct StandinServer::Impl {
     FaultTable faults;
     std::vector<LoggedRequest> log;
     std::atomic<int> skew{0};
+    std::atomic<std::uint64_t> handshakes{0};
+    std::atomic<std::uint64_t> handshakesBefore{0};
 
     std::mutex observerMutex;
     std::function<void(const LoggedRequest&)> observer;
@@ -131,7 +172,9 @@ struct StandinServer::Impl {
     std::int64_t now() const { return static_cast<std::int64_t>(std::time(nullptr)) + skew; }
 
     Status prepareTls();
-    void configure(httplib::Server& server);
+    void configure(Listener& listener);
+    void clearLog();
+    ConnectionCounts connectionCounts() const;
     void addApiRoutes(httplib::Server& server);
     void addPageRoute(httplib::Server& server, const char* path, EbaySite site, const char* logName,
                       const char* faultName);
@@ -180,18 +223,34 @@ Status StandinServer::Impl::prepareTls() {
     return Done{};
 }
 
-void StandinServer::Impl::configure(httplib::Server& server) {
-    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+void StandinServer::Impl::configure(Listener& listener) {
+    httplib::Server& server = *listener.server;
+    std::atomic<std::uint64_t>& accepted = listener.accepted;
+    server.new_task_queue = [&accepted] { return new CountingTaskQueue(accepted); };
     // Short idle and read limits keep stop() quick even with idle keep-alive connections.
     server.set_keep_alive_timeout(1);
     server.set_read_timeout(3, 0);
     server.set_payload_max_length(kMaxUploadBytes);
 }
 
+void StandinServer::Impl::clearLog() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    log.clear();
+    for (Listener* listener : {&api, &us, &motors, &de})
+        listener->acceptedBefore = listener->accepted.load();
+    handshakesBefore = handshakes.load();
+}
+
+ConnectionCounts StandinServer::Impl::connectionCounts() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return ConnectionCounts{api.countSinceClear(), handshakes - handshakesBefore,
+                            us.countSinceClear(), motors.countSinceClear(), de.countSinceClear()};
+}
+
 void StandinServer::Impl::record(const char* server, const httplib::Request& req,
                                  std::vector<LoggedPart> parts) {
     LoggedRequest entry{server,        req.method,      req.path,
-                        rawQuery(req), bodySizeOf(req), std::move(parts)};
+                        rawQuery(req), bodySizeOf(req), std::move(parts), t_connection};
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         log.push_back(entry);
@@ -372,9 +431,15 @@ void StandinServer::Impl::answerAdmin(const httplib::Request& req, httplib::Resp
         for (const LoggedRequest& entry : log)
             answer += formatLogLine(entry) + "\n";
     } else if (req.path == "/__standin/clear-log") {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        log.clear();
+        clearLog();
         answer = "OK log cleared";
+    } else if (req.path == "/__standin/connections") {
+        const ConnectionCounts counts = connectionCounts();
+        answer = "OK api=" + std::to_string(counts.api) +
+                 " api-tls-handshakes=" + std::to_string(counts.apiTlsHandshakes) +
+                 " ebay-us=" + std::to_string(counts.ebayUs) +
+                 " ebay-motors=" + std::to_string(counts.ebayMotors) +
+                 " ebay-de=" + std::to_string(counts.ebayDe);
     } else if (req.path == "/__standin/skew") {
         std::optional<int> seconds = integerParameter(query, "seconds", 0);
         if (!seconds) {
@@ -477,6 +542,8 @@ Status StandinServer::start() {
     if (!api->is_valid())
         return Error{"The certificate " + impl.certFile + " or its key " + impl.keyFile +
                      " cannot be used"};
+    SSL_CTX_set_app_data(api->ssl_context(), &impl.handshakes);
+    SSL_CTX_set_info_callback(api->ssl_context(), &countHandshake);
     impl.api.server = std::move(api);
     impl.us.server = std::make_unique<httplib::Server>();
     impl.motors.server = std::make_unique<httplib::Server>();
@@ -502,7 +569,7 @@ Status StandinServer::start() {
 
     bool allBound = true;
     for (Impl::Listener* listener : {&impl.api, &impl.us, &impl.motors, &impl.de}) {
-        impl.configure(*listener->server);
+        impl.configure(*listener);
         listener->port = listener->server->bind_to_any_port("127.0.0.1");
         if (listener->port <= 0) {
             allBound = false;
@@ -562,8 +629,11 @@ std::vector<LoggedRequest> StandinServer::requestLog() const {
 }
 
 void StandinServer::clearLog() {
-    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
-    m_impl->log.clear();
+    m_impl->clearLog();
+}
+
+ConnectionCounts StandinServer::connectionCounts() const {
+    return m_impl->connectionCounts();
 }
 
 void StandinServer::setRequestObserver(std::function<void(const LoggedRequest&)> observer) {

@@ -10,6 +10,16 @@
 #include <string>
 #include <vector>
 
+// Connections each server accepted, and TLS handshakes the API server completed (a resumed
+// session counts too), since the log was last cleared.
+struct ConnectionCounts {
+    std::uint64_t api = 0;
+    std::uint64_t apiTlsHandshakes = 0;
+    std::uint64_t ebayUs = 0;
+    std::uint64_t ebayMotors = 0;
+    std::uint64_t ebayDe = 0;
+};
+
 struct StandinOptions {
     std::string scenarioJson;              // scenario text (JSON, see Scenario.h); empty: none
     std::string certFile, keyFile, caFile; // optional: given files instead of a generated CA
@@ -25,7 +35,8 @@ struct StandinOptions {
 //   GET  /__standin/fault?command=C&kind=K&status=N&delayMs=N&times=N   (see FaultSpec.h)
 //   GET  /__standin/clear-faults
 //   GET  /__standin/log           the request log, one formatLogLine() per line
-//   GET  /__standin/clear-log
+//   GET  /__standin/clear-log     the log and the connection counts
+//   GET  /__standin/connections   "OK api=N api-tls-handshakes=N ebay-us=N ebay-motors=N ebay-de=N"
 //   GET  /__standin/skew?seconds=N
 //   GET  /__standin/now           the service clock
 //   POST /__standin/scenario      a scenario (JSON body) replacing the world
@@ -49,7 +60,8 @@ public:
     std::string caFile() const; // PEM of the CA that signed the API certificate
 
     std::vector<LoggedRequest> requestLog() const;
-    void clearLog();
+    void clearLog(); // and the connection counts
+    ConnectionCounts connectionCounts() const;
     // Called for every logged request, on the server thread that received it.
     void setRequestObserver(std::function<void(const LoggedRequest&)> observer);
 

@@ -45,6 +45,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <stdexcept>
 
 SharedText UserName;
 SharedText Password;
@@ -93,6 +94,15 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int t
     return button;
 }
 
+// The addresses the program talks to, read once; a start with a service address it refuses
+// ends here, with the reason as the message of the start's one error box.
+Endpoints startEndpoints() {
+    Result<Endpoints> endpoints = endpointsFromEnvironment();
+    if (!endpoints)
+        throw std::runtime_error(endpoints.error().message);
+    return std::move(endpoints).value();
+}
+
 void refillOffsets(QComboBox* box, const QStringList& items) {
     box->clear();
     box->addItems(items);
@@ -102,7 +112,7 @@ void refillOffsets(QComboBox* box, const QStringList& items) {
 
 struct TForm1::Private {
     SnipeTable table;
-    Endpoints endpoints = endpointsFromEnvironment();
+    Endpoints endpoints = startEndpoints();
     QWidget* client = nullptr;
     std::unique_ptr<OperationRunner> operations;
     ThreadComponent IdThreadComponent1;
@@ -689,7 +699,8 @@ void TForm1::Button7Click() {
         const CallResult result = sendRequest(
             transport, address,
             [this](const std::function<void()>& fn) { return m_handOff->run(fn); },
-            [this](const HttpResponse& response) { NetHTTPRequest1RequestCompleted(response); });
+            [this](const HttpResponse& response) { NetHTTPRequest1RequestCompleted(response); },
+            requestKindOf(ServiceCommand::Settings));
         if (result.outcome == CallOutcome::Abandoned)
             throw OperationAbandoned();
         if (result.outcome == CallOutcome::TransportFailed)
@@ -705,7 +716,7 @@ void TForm1::Button7Click() {
 
 void TForm1::NetHTTPRequest1RequestCompleted(const HttpResponse& response) {
     setStatusPanel(1, QString());
-    const Result<std::string> text = decodeAnswerBody(response.body, response.contentType);
+    const Result<std::string> text = readAnswerText(response);
     const CommandAnswerRules& rules = answerRulesFor(ServiceCommand::Settings);
     if (!text) {
         showErrorBox(std::string(rules.unreadableText));

@@ -1,5 +1,9 @@
 #include "net/Endpoints.h"
 
+#include "net/TransferErrorText.h"
+
+#include <curl/curl.h>
+
 #include <cstdlib>
 
 Endpoints productionEndpoints() {
@@ -18,7 +22,18 @@ static void overrideFrom(const char* variable, std::string& target) {
     }
 }
 
-Endpoints endpointsFromEnvironment() {
+Status checkServiceUrl(const std::string& serviceUrl) {
+    constexpr std::string_view kSecureScheme = "https://";
+    if (serviceUrl.size() > kSecureScheme.size() &&
+        curl_strnequal(serviceUrl.c_str(), kSecureScheme.data(), kSecureScheme.size()))
+        return Done{};
+    return Error{"VEMLO_SERVICE_URL is " + addressForMessages(serviceUrl) +
+                 ", which is not an https:// address. The service is only ever reached over "
+                 "HTTPS, since every request carries the password; set VEMLO_SERVICE_URL to "
+                 "the service's https:// address. Nothing was sent."};
+}
+
+Result<Endpoints> endpointsFromEnvironment() {
     Endpoints endpoints = productionEndpoints();
     overrideFrom("VEMLO_SERVICE_URL", endpoints.serviceUrl);
     overrideFrom("VEMLO_EBAY_US_URL", endpoints.ebayUsUrl);
@@ -27,6 +42,8 @@ Endpoints endpointsFromEnvironment() {
     const char* caFile = std::getenv("VEMLO_CA_FILE");
     if (caFile != nullptr)
         endpoints.caFile = caFile;
+    if (Status secure = checkServiceUrl(endpoints.serviceUrl); !secure)
+        return secure.error();
     return endpoints;
 }
 

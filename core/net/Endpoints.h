@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <string>
 
 // The User-Agent every request of the program sends.
@@ -21,8 +23,13 @@ Endpoints productionEndpoints();
 
 // The production addresses with the VEMLO_SERVICE_URL, VEMLO_EBAY_US_URL, VEMLO_EBAY_MOTORS_URL,
 // VEMLO_EBAY_DE_URL and VEMLO_CA_FILE overrides applied (each optional). Read once at start;
-// nothing here can turn certificate verification off.
-Endpoints endpointsFromEnvironment();
+// nothing here can turn certificate verification off. A service address that is not https://
+// is refused with a message for the user: every service request carries the password. The eBay
+// sites may be plain HTTP.
+Result<Endpoints> endpointsFromEnvironment();
+
+// The same refusal for an address already in hand.
+Status checkServiceUrl(const std::string& serviceUrl);
 
 // "host" or "host:port" of a URL such as "http://127.0.0.1:8081"; used as the default of the
 // user's eBay site, which is a bare host.

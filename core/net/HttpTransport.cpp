@@ -1,5 +1,7 @@
 #include "net/HttpTransport.h"
 
+#include "net/TransferErrorText.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -11,55 +13,22 @@ using Clock = std::chrono::steady_clock;
 
 // How often a waiting transfer looks at the cancel flag and at its answer clock.
 constexpr int kPollMilliseconds = 50;
-// An answer larger than this is refused rather than allowed to exhaust memory.
-constexpr std::size_t kMaxBodyBytes = std::size_t{256} * 1024 * 1024;
+// Item pages are asked for in the encodings libcurl decodes itself.
+constexpr const char* kItemPageEncodings = "gzip, deflate";
 
 void initialiseCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Scheme, host and path of an address: its query carries the password, so no error text may
-// ever quote it, and neither may a user part before the host.
-std::string addressForMessages(const std::string& url) {
-    std::string address = url.substr(0, url.find_first_of("?#"));
-    const std::size_t schemeEnd = address.find("://");
-    const std::size_t hostStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-    const std::size_t pathStart = address.find('/', hostStart);
-    const std::size_t at = address.rfind('@', pathStart);
-    if (at != std::string::npos && at >= hostStart)
-        address.erase(hostStart, at + 1 - hostStart);
-    return address;
-}
-
 bool isHttpsAddress(const std::string& url) {
     return url.size() >= 8 && curl_strnequal(url.c_str(), "https://", 8);
-}
-
-bool isConnectFailure(CURLcode code) {
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // What one transfer shares with libcurl's callbacks.
 struct Transfer {
     const std::atomic<bool>* cancel = nullptr;
+    std::size_t bodyLimit = 0;
     std::string body;
     bool tooLarge = false;
     Clock::time_point lastActivity = Clock::now();
@@ -71,7 +40,8 @@ struct Transfer {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (transfer->body.size() + bytes > kMaxBodyBytes) {
+    // libcurl hands over the body already decompressed, so this counts what the reader gets.
+    if (bytes > transfer->bodyLimit - transfer->body.size()) {
         transfer->tooLarge = true;
         return 0;
     }
@@ -100,13 +70,73 @@ struct MimeDeleter {
 };
 using MimePtr = std::unique_ptr<curl_mime, MimeDeleter>;
 
+// Sets options one after the other and keeps the first that libcurl refused: a request is only
+// sent with every option it was meant to have.
+class OptionSetter {
+public:
+    explicit OptionSetter(CURL* easy) : m_easy(easy) {}
+
+    template <class Value> void set(CURLoption option, Value value, const char* name) {
+        if (m_refused)
+            return;
+        const CURLcode code = curl_easy_setopt(m_easy, option, value);
+        if (code != CURLE_OK) {
+            m_refused = true;
+            m_name = name;
+            m_code = code;
+        }
+    }
+
+    // The request is refused with this when an option was refused; the address never holds
+    // a query.
+    Status outcome(const std::string& address) const {
+        if (!m_refused)
+            return Done{};
+        const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+        return Error{"The request to " + address + " was not sent: the libcurl of this system (" +
+                     std::string(version != nullptr ? version->version : "unknown version") +
+                     ") does not accept the setting " + m_name +
+                     ", which the program needs to keep the connection safe. (libcurl: " +
+                     curl_easy_strerror(m_code) + ")"};
+    }
+
+private:
+    CURL* m_easy;
+    bool m_refused = false;
+    const char* m_name = "";
+    CURLcode m_code = CURLE_OK;
+};
+
 } // namespace
+
+bool isServiceRequest(RequestKind kind) {
+    return kind != RequestKind::ItemPage;
+}
+
+std::size_t BodyLimits::limitFor(RequestKind kind) const {
+    switch (kind) {
+    case RequestKind::ServiceList:
+        return listAnswer;
+    case RequestKind::ItemPage:
+        return itemPage;
+    case RequestKind::ServiceRead:
+    case RequestKind::ServiceChange:
+        break;
+    }
+    return smallAnswer;
+}
+
+std::chrono::milliseconds TransportOptions::deadlineFor(RequestKind kind) const {
+    return kind == RequestKind::ItemPage ? itemPageDeadline : totalDeadline;
+}
 
 // One easy handle, driven through a private multi handle so that a waiting transfer wakes up
 // often enough to notice a cancel request and a stalled answer within a fraction of a second.
+// The multi handle keeps the connection cache, so kept-alive connections outlive a request.
 struct HttpTransport::Handle {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
 
     Handle() {
         initialiseCurlOnce();
@@ -122,43 +152,107 @@ struct HttpTransport::Handle {
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
-    void applyOptions(const TransportOptions& options, const std::string& url, Transfer& transfer) {
+    Status applyOptions(const TransportOptions& options, RequestKind kind, const std::string& url,
+                        Transfer& transfer) {
         curl_easy_reset(easy);
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, options.userAgent.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        errorText[0] = '\0';
+        const bool service = isServiceRequest(kind);
+        const bool secure = isHttpsAddress(url);
+        const long milliseconds = static_cast<long>(options.deadlineFor(kind).count());
+        OptionSetter option(easy);
+        option.set(CURLOPT_ERRORBUFFER, errorText, "CURLOPT_ERRORBUFFER");
+        option.set(CURLOPT_URL, url.c_str(), "CURLOPT_URL");
+        option.set(CURLOPT_USERAGENT, options.userAgent.c_str(), "CURLOPT_USERAGENT");
+        option.set(CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
+        option.set(CURLOPT_SSL_VERIFYPEER, 1L, "CURLOPT_SSL_VERIFYPEER");
+        option.set(CURLOPT_SSL_VERIFYHOST, 2L, "CURLOPT_SSL_VERIFYHOST");
         if (!options.caFile.empty())
-            curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.maxRedirects);
+            option.set(CURLOPT_CAINFO, options.caFile.c_str(), "CURLOPT_CAINFO");
+        // The service carries the login: it is only ever reached over HTTPS.
+        option.set(CURLOPT_PROTOCOLS_STR, service ? "https" : "http,https",
+                   "CURLOPT_PROTOCOLS_STR");
+        option.set(CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L,
+                   "CURLOPT_FOLLOWLOCATION");
+        option.set(CURLOPT_MAXREDIRS, options.maxRedirects, "CURLOPT_MAXREDIRS");
         // A secure request may only be redirected to another secure address: the query it
         // carries must never travel in the clear.
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                         isHttpsAddress(url) ? "https" : "http,https");
-        // Service commands are GETs that change things (add, delete, purge). libcurl silently
-        // sends a request again when a kept-alive connection turns out dead, which could add or
-        // delete twice; a fresh connection per request means every request goes out once.
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(options.connectTimeout.count()));
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+        option.set(CURLOPT_REDIR_PROTOCOLS_STR, service || secure ? "https" : "http,https",
+                   "CURLOPT_REDIR_PROTOCOLS_STR");
+        // A change goes on a connection of its own that nobody used before and nobody uses
+        // after, so libcurl never has a reason to send it twice.
+        const long change = kind == RequestKind::ServiceChange ? 1L : 0L;
+        option.set(CURLOPT_FRESH_CONNECT, change, "CURLOPT_FRESH_CONNECT");
+        option.set(CURLOPT_FORBID_REUSE, change, "CURLOPT_FORBID_REUSE");
+        option.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()),
+                   "CURLOPT_CONNECTTIMEOUT_MS");
+        option.set(CURLOPT_TIMEOUT_MS, milliseconds, "CURLOPT_TIMEOUT_MS");
+        option.set(CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond,
+                   "CURLOPT_LOW_SPEED_LIMIT");
+        option.set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedTime.count()),
+                   "CURLOPT_LOW_SPEED_TIME");
+        if (kind == RequestKind::ItemPage)
+            option.set(CURLOPT_ACCEPT_ENCODING, kItemPageEncodings, "CURLOPT_ACCEPT_ENCODING");
+        option.set(CURLOPT_WRITEFUNCTION, &onBody, "CURLOPT_WRITEFUNCTION");
+        option.set(CURLOPT_WRITEDATA, &transfer, "CURLOPT_WRITEDATA");
+        option.set(CURLOPT_HEADERFUNCTION, &onHeader, "CURLOPT_HEADERFUNCTION");
+        option.set(CURLOPT_HEADERDATA, &transfer, "CURLOPT_HEADERDATA");
+        option.set(CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS");
+        option.set(CURLOPT_XFERINFOFUNCTION, &onProgress, "CURLOPT_XFERINFOFUNCTION");
+        option.set(CURLOPT_XFERINFODATA, &transfer, "CURLOPT_XFERINFODATA");
+        const Status applied = option.outcome(addressForMessages(url));
+        if (!applied)
+            return applied;
+        // Cancelling a transfer that is still resolving a name must not wait for the resolver.
+        // Only speed is lost where libcurl does not know it, so its refusal is no reason to
+        // refuse the request.
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+        return Done{};
     }
 
-    Result<HttpResponse> perform(const TransportOptions& options, const std::string& url,
-                                 Transfer& transfer) {
-        const std::string address = addressForMessages(url);
-        if (easy == nullptr || multi == nullptr)
-            return Error{"Could not connect to " + address + ": the HTTP client did not start"};
+    TransferFailure failureOf(const TransportOptions& options, RequestKind kind,
+                              const std::string& url, CURLcode code, Clock::duration elapsed) {
+        TransferFailure failure;
+        failure.curlCode = code;
+        failure.address = addressForMessages(url);
+        failure.host = hostForMessages(url);
+        // After a redirect the host that failed may be another one; its address may hold a
+        // query, so only its host is taken.
+        const char* effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+            effective != nullptr && *effective != '\0')
+            failure.host = hostForMessages(effective);
+        failure.caFile = options.caFile;
+        long redirects = 0;
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        failure.redirected = redirects > 0;
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            // libcurl says only that a time limit was reached; which one is told by the phase
+            // and by which limit would have run out first.
+            curl_off_t pretransfer = 0;
+            curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+            const std::chrono::milliseconds deadline = options.deadlineFor(kind);
+            const std::chrono::milliseconds lowSpeed = options.lowSpeedTime;
+            // The deadline is checked by libcurl's clock, which starts a little before ours.
+            const bool pastDeadline = elapsed + std::chrono::milliseconds(250) >= deadline;
+            if (pretransfer == 0) {
+                failure.timeLimit =
+                    deadline <= options.connectTimeout ? TimeLimit::Total : TimeLimit::Connect;
+            } else {
+                failure.timeLimit =
+                    pastDeadline || deadline <= lowSpeed ? TimeLimit::Total : TimeLimit::LowSpeed;
+            }
+            failure.limitValue = failure.timeLimit == TimeLimit::Total     ? deadline
+                                 : failure.timeLimit == TimeLimit::Connect ? options.connectTimeout
+                                                                           : lowSpeed;
+        }
+        failure.lowSpeedBytesPerSecond = options.lowSpeedBytesPerSecond;
+        failure.curlDetail = errorText;
+        return failure;
+    }
 
+    Result<HttpResponse> perform(const TransportOptions& options, RequestKind kind,
+                                 const std::string& url, Transfer& transfer) {
+        const std::string address = addressForMessages(url);
         curl_multi_add_handle(multi, easy);
         const Clock::time_point start = Clock::now();
         bool answerPhase = false;
@@ -190,6 +284,7 @@ struct HttpTransport::Handle {
             }
             curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
         }
+        const Clock::duration elapsed = Clock::now() - start;
 
         CURLcode code = CURLE_OK;
         bool finished = false;
@@ -204,20 +299,21 @@ struct HttpTransport::Handle {
 
         // A cancel that comes after the answer is complete leaves the answer standing.
         if (transfer.cancelled() && (!finished || code != CURLE_OK))
-            return Error{"The request to " + address + " was cancelled"};
+            return Error{"The request to " + address + " was cancelled."};
         if (stalled)
-            return Error{"No answer from " + address + " in time: the connection stalled"};
-        if (transfer.tooLarge)
-            return Error{"The answer from " + address + " is too large to be read"};
+            return Error{"No answer from " + address + ": nothing arrived for " +
+                         std::to_string((options.answerTimeout.count() + 999) / 1000) +
+                         " seconds, so the request was stopped."};
         if (!finished)
-            return Error{"Could not connect to " + address + ": the transfer did not finish"};
-        if (code != CURLE_OK) {
-            const char* prefix = isConnectFailure(code) ? "Could not connect to "
-                                 : code == CURLE_OPERATION_TIMEDOUT
-                                     ? "No answer in time from "
-                                     : "The exchange broke off with ";
-            return Error{prefix + address + ": " + curl_easy_strerror(code)};
-        }
+            return Error{"Could not connect to " + address + ": the transfer did not finish."};
+
+        BodyProblem problem = BodyProblem::None;
+        if (transfer.tooLarge)
+            problem = BodyProblem::TooLarge;
+        else if (code == CURLE_BAD_CONTENT_ENCODING)
+            problem = BodyProblem::NotDecompressible;
+        else if (code != CURLE_OK)
+            return Error{transferErrorText(failureOf(options, kind, url, code, elapsed))};
 
         HttpResponse response;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
@@ -225,7 +321,9 @@ struct HttpTransport::Handle {
         curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
         if (contentType != nullptr)
             response.contentType = contentType;
-        response.body = std::move(transfer.body);
+        response.bodyProblem = problem;
+        if (problem == BodyProblem::None)
+            response.body = std::move(transfer.body);
         return response;
     }
 };
@@ -237,33 +335,66 @@ HttpTransport::~HttpTransport() {
     delete m_handle;
 }
 
-Result<HttpResponse> HttpTransport::get(const std::string& url) {
+namespace {
+
+// Checks that come before any option: nothing is sent when one fails.
+Status checkRequest(const std::string& url, RequestKind kind, bool started) {
+    const std::string address = addressForMessages(url);
+    if (!started)
+        return Error{"Could not connect to " + address + ": the HTTP client did not start."};
+    if (isServiceRequest(kind) && !isHttpsAddress(url))
+        return Error{"The request to " + address +
+                     " was not sent: the service is only ever reached over HTTPS, and this "
+                     "address is not an https:// one."};
+    return Done{};
+}
+
+} // namespace
+
+Result<HttpResponse> HttpTransport::get(const std::string& url, RequestKind kind) {
+    const Status allowed =
+        checkRequest(url, kind, m_handle->easy != nullptr && m_handle->multi != nullptr);
+    if (!allowed)
+        return allowed.error();
     Transfer transfer;
     transfer.cancel = m_options.cancel;
-    m_handle->applyOptions(m_options, url, transfer);
-    curl_easy_setopt(m_handle->easy, CURLOPT_HTTPGET, 1L);
-    return m_handle->perform(m_options, url, transfer);
+    transfer.bodyLimit = m_options.bodyLimits.limitFor(kind);
+    if (Status applied = m_handle->applyOptions(m_options, kind, url, transfer); !applied)
+        return applied.error();
+    if (curl_easy_setopt(m_handle->easy, CURLOPT_HTTPGET, 1L) != CURLE_OK)
+        return Error{"The request to " + addressForMessages(url) +
+                     " was not sent: libcurl refused to make it a GET."};
+    return m_handle->perform(m_options, kind, url, transfer);
 }
 
 Result<HttpResponse> HttpTransport::postMultipart(const std::string& url,
                                                   const std::vector<MultipartField>& fields) {
+    constexpr RequestKind kind = RequestKind::ServiceChange;
+    const Status allowed =
+        checkRequest(url, kind, m_handle->easy != nullptr && m_handle->multi != nullptr);
+    if (!allowed)
+        return allowed.error();
     Transfer transfer;
     transfer.cancel = m_options.cancel;
-    m_handle->applyOptions(m_options, url, transfer);
+    transfer.bodyLimit = m_options.bodyLimits.limitFor(kind);
+    if (Status applied = m_handle->applyOptions(m_options, kind, url, transfer); !applied)
+        return applied.error();
+    const std::string cannotPrepare =
+        "Could not prepare the upload to " + addressForMessages(url) + ".";
     MimePtr mime(curl_mime_init(m_handle->easy));
     if (!mime)
-        return Error{"Could not prepare the upload to " + addressForMessages(url)};
+        return Error{cannotPrepare};
     for (const MultipartField& field : fields) {
         curl_mimepart* part = curl_mime_addpart(mime.get());
-        curl_mime_name(part, field.name.c_str());
-        curl_mime_data(part, field.data.data(), field.data.size());
-        if (field.fileName)
-            curl_mime_filename(part, field.fileName->c_str());
-        if (field.contentType)
-            curl_mime_type(part, field.contentType->c_str());
+        if (part == nullptr || curl_mime_name(part, field.name.c_str()) != CURLE_OK ||
+            curl_mime_data(part, field.data.data(), field.data.size()) != CURLE_OK ||
+            (field.fileName && curl_mime_filename(part, field.fileName->c_str()) != CURLE_OK) ||
+            (field.contentType && curl_mime_type(part, field.contentType->c_str()) != CURLE_OK))
+            return Error{cannotPrepare};
     }
-    curl_easy_setopt(m_handle->easy, CURLOPT_MIMEPOST, mime.get());
-    Result<HttpResponse> result = m_handle->perform(m_options, url, transfer);
+    if (curl_easy_setopt(m_handle->easy, CURLOPT_MIMEPOST, mime.get()) != CURLE_OK)
+        return Error{cannotPrepare};
+    Result<HttpResponse> result = m_handle->perform(m_options, kind, url, transfer);
     // The handle must not keep pointing at the form once it is freed.
     curl_easy_reset(m_handle->easy);
     return result;

@@ -1,8 +1,8 @@
 #include "service/RefreshStatus.h"
 
-#include "text/AnswerText.h"
 #include "lists/ListMerge.h"
 #include "table/TimeLeft.h"
+#include "text/AnswerText.h"
 
 #include <optional>
 #include <utility>
@@ -43,16 +43,20 @@ ListFetch fetchList(HttpTransport& transport, const std::string& address, Servic
                     const std::string& doneText, RefreshHooks& hooks) {
     ListFetch fetch;
     std::optional<HttpResponse> answer;
-    fetch.call = sendRequest(transport, address, hooks.handOff, [&](const HttpResponse& response) {
-        if (hooks.setStatus)
-            hooks.setStatus(doneText);
-        answer = response;
-    });
+    // The answer is moved out of the handler, never copied: the window thread only takes it.
+    fetch.call = sendRequest(
+        transport, address, hooks.handOff,
+        [&](HttpResponse& response) {
+            if (hooks.setStatus)
+                hooks.setStatus(doneText);
+            answer = std::move(response);
+        },
+        requestKindOf(command));
     if (fetch.call.outcome != CallOutcome::Handled || !answer)
         return fetch;
 
     const CommandAnswerRules& rules = answerRulesFor(command);
-    Result<std::string> decoded = decodeAnswerBody(answer->body, answer->contentType);
+    Result<std::string> decoded = readAnswerText(*answer);
     answer.reset();
     if (!decoded) {
         fetch.abandoned = !showError(hooks, std::string(rules.unreadableText));
@@ -78,11 +82,12 @@ RefreshResult RefreshStatus(HttpTransport& transport, const RefreshSettings& set
         return abandoned;
     const CallResult timeCall = sendRequest(
         transport, composeRequest(settings.serviceUrl, ServiceCommand::CurrentTime, settings.login),
-        hooks.handOff, [&](const HttpResponse& response) {
+        hooks.handOff,
+        [&](const HttpResponse& response) {
             if (hooks.setStatus)
                 hooks.setStatus("Fetching the current time from Vemlo... done");
             const std::int64_t localNow = localClockSeconds();
-            Result<std::string> text = decodeAnswerBody(response.body, response.contentType);
+            Result<std::string> text = readAnswerText(response);
             if (!text) {
                 if (hooks.setStatus)
                     hooks.setStatus(
@@ -93,7 +98,8 @@ RefreshResult RefreshStatus(HttpTransport& transport, const RefreshSettings& set
             // service's clock, so the offset measured before stays.
             if (std::optional<std::int64_t> serviceNow = readServiceTime(*text))
                 ServerTimeOffset.store(serverTimeOffsetFor(localNow, *serviceNow));
-        });
+        },
+        requestKindOf(ServiceCommand::CurrentTime));
     if (timeCall.outcome != CallOutcome::Handled)
         return endedBy(timeCall);
 

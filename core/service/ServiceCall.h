@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "net/HttpTransport.h"
+#include "service/ServiceCommand.h"
 
 #include <functional>
 #include <vector>
@@ -28,12 +29,24 @@ struct CallResult {
     std::string errorMessage; // for TransportFailed; never holds the query
 };
 
+// The kind of request a command is (see RequestKind for the connection policy it brings):
+// the lists, the time and the settings change nothing; every other command changes the service.
+RequestKind requestKindOf(ServiceCommand command);
+
 // Sends a GET on the calling thread and hands its completion handler to `handOff`, waiting for
 // it: the synchronous request of the program, with the handler wherever the caller wants it.
+// The handler may move the body out of the answer. The kind defaults to the cautious one, a
+// change: a fresh connection, never re-sent; pass requestKindOf(command) for the others.
 CallResult sendRequest(HttpTransport& transport, const std::string& address, const HandOff& handOff,
-                       const std::function<void(const HttpResponse&)>& completionHandler);
+                       const std::function<void(HttpResponse&)>& completionHandler,
+                       RequestKind kind = RequestKind::ServiceChange);
 
-// The same for a multipart POST (the upload).
+// The text of an answer as the handlers read it: decoded by its declared charset, or an error
+// when it cannot be read (an unknown charset, a body over its limit, a body that could not be
+// decompressed). On an error the handler shows the command's own "cannot be read" message.
+Result<std::string> readAnswerText(const HttpResponse& response);
+
+// Sends a multipart POST (the upload) as sendRequest sends a GET: a change, with its policy.
 CallResult sendUpload(HttpTransport& transport, const std::string& address,
                       const std::vector<MultipartField>& fields, const HandOff& handOff,
-                      const std::function<void(const HttpResponse&)>& completionHandler);
+                      const std::function<void(HttpResponse&)>& completionHandler);

@@ -396,6 +396,23 @@ TEST_F(InspectTest, RefreshFailures) {
         EXPECT_EQ(run({"refresh", "alice"}, environment).exitStatus, 1);
     }
     {
+        // A plain service address would send the password in the clear: refused at start.
+        standin().clearLog();
+        std::map<std::string, std::string> environment =
+            serviceEnvironment(scenarios::kUser, scenarios::kPassword);
+        environment["VEMLO_SERVICE_URL"] = standin().ebayUsUrl();
+        const ProcessResult result = run({"refresh"}, environment);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "vemlo-inspect refresh: VEMLO_SERVICE_URL is " +
+                                  standin().ebayUsUrl() +
+                                  ", which is not an https:// address. The service is only ever "
+                                  "reached over HTTPS, since every request carries the password; "
+                                  "set VEMLO_SERVICE_URL to the service's https:// address. "
+                                  "Nothing was sent.\n");
+        EXPECT_TRUE(standin().requestLog().empty());
+    }
+    {
         ASSERT_TRUE(standin().loadScenario(badGroupScenario).ok());
         const ProcessResult result =
             run({"refresh"}, serviceEnvironment(scenarios::kUser, scenarios::kPassword));

@@ -308,13 +308,15 @@ const FaultCase kFaults[] = {
     {"mainlist", "error-page", O::Done, 3, "Could not get item list, API returned: ", 0, ""},
     {"mainlist", "status", O::Done, 3, "Could not get item list, API returned: ", 0, ""},
     {"mainlist", "delay", O::Done, 3, "", 5, "SCHEDULED"},
-    {"mainlist", "drop", O::TransportFailed, 2, "", -1, ""},
+    // A list is a read on the kept-alive connection, which libcurl asks once more on a fresh
+    // one when the connection dies without an answer: the dropped list is seen twice.
+    {"mainlist", "drop", O::TransportFailed, 3, "", -1, ""},
     {"mainlist", "truncate", O::TransportFailed, 2, "", -1, ""},
     {"mainlist", "unknown-charset", O::Done, 3, "Could not list items: error code 411", 0, ""},
     {"mirrorlist", "error-page", O::Done, 3, "Could not get item list, API returned: ", 5, "N/A"},
     {"mirrorlist", "status", O::Done, 3, "Could not get item list, API returned: ", 5, "N/A"},
     {"mirrorlist", "delay", O::Done, 3, "", 5, "SCHEDULED"},
-    {"mirrorlist", "drop", O::TransportFailed, 3, "", -1, ""},
+    {"mirrorlist", "drop", O::TransportFailed, 4, "", -1, ""},
     {"mirrorlist", "truncate", O::TransportFailed, 3, "", -1, ""},
     {"mirrorlist", "unknown-charset", O::Done, 3, "Could not list items: error code 331", 5, "N/A"},
 };

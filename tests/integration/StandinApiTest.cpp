@@ -483,7 +483,11 @@ TEST_F(StandinApiTest, LogKeepsEveryRequestWithItsRawQuery) {
     EXPECT_EQ(log[0].bodySize, 0u);
     EXPECT_EQ(log[1].query, "no-command=1");
     EXPECT_EQ(log[2].path, "/other.php");
-    EXPECT_EQ(formatLogLine(log[0]), "api\tGET\t/vkt1.php\t" + query + "\t0");
+    // Each plain request above came on a connection of its own.
+    EXPECT_NE(log[0].connection, 0u);
+    EXPECT_NE(log[0].connection, log[1].connection);
+    EXPECT_EQ(formatLogLine(log[0]),
+              "api\tGET\t/vkt1.php\t" + query + "\t0\t" + std::to_string(log[0].connection));
 }
 
 TEST_F(StandinApiTest, UnknownCommandsAndPathsGetPlainRefusals) {

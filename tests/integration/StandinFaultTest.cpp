@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -209,7 +210,9 @@ TEST_F(StandinFaultTest, AdminRequestsSteerTheRunningStandin) {
     standin().clearLog();
     api(kSettings);
     const std::string log = admin("log").body;
-    EXPECT_EQ(log, "api\tGET\t/vkt1.php\t" + kSettings + "\t0\n")
+    // One line, ending in the number of the connection it came on.
+    EXPECT_EQ(log.rfind("api\tGET\t/vkt1.php\t" + kSettings + "\t0\t", 0), 0u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1)
         << "the admin requests themselves are not logged";
     EXPECT_EQ(admin("clear-log").status, 200);
     EXPECT_EQ(admin("log").body, "");

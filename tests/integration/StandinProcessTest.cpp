@@ -185,7 +185,7 @@ TEST(StandinProcess, PrintsWhereItListensServesTheDemoAndEndsOnASignal) {
                   503);
         const std::string adminLog = plainGet(told["service-url"] + "/__standin/log", ca).body;
         EXPECT_NE(adminLog.find("api\tGET\t/vkt1.php\tusername=basic&password=basic&getsettings"
-                                "=1&notags=1\t0\n"),
+                                "=1&notags=1\t0\t"),
                   std::string::npos)
             << adminLog;
 
@@ -201,8 +201,9 @@ TEST(StandinProcess, PrintsWhereItListensServesTheDemoAndEndsOnASignal) {
     int itemPages = 0;
     int settings = 0;
     while (std::getline(lines, line)) {
-        itemPages += line == "ebay-motors\tGET\t/ebaymotors/ws/eBayISAPI.dll\tViewItem&item="
-                             "226110000001\t0";
+        itemPages += line.rfind("ebay-motors\tGET\t/ebaymotors/ws/eBayISAPI.dll\tViewItem&item="
+                                "226110000001\t0\t",
+                                0) == 0;
         settings +=
             line.rfind("api\tGET\t/vkt1.php\tusername=demo&password=demo&getsettings", 0) == 0;
     }

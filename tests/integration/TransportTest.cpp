@@ -1,9 +1,10 @@
-#include "text/AnswerText.h"
-#include "net/HttpTransport.h"
-#include "service/ServiceCommand.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
 #include "TlsMaterial.h"
+#include "net/HttpTransport.h"
+#include "service/ServiceCall.h"
+#include "service/ServiceCommand.h"
+#include "text/AnswerText.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -136,15 +137,35 @@ TEST_F(TransportTest, RefusesServersItCannotTrustWithoutQuotingTheQuery) {
     ASSERT_TRUE(otherCa.ok()) << otherCa.error().message;
 
     const std::string serviceUrl = endpoints().serviceUrl;
+    const std::string host = hostOfUrl(serviceUrl);
+    const std::string untrusted = "Could not connect to " + serviceUrl +
+                                  "/vkt1.php: the certificate of " + host + " is not trusted by ";
+    const std::string howToTrust = "set VEMLO_CA_FILE to that authority's certificate";
     const struct {
         const char* what;
         std::string caFile;
         std::string baseUrl;
+        std::vector<std::string> words; // each in the message, in this order
     } cases[] = {
-        {"the system's bundle does not know the stand-in", "", serviceUrl},
-        {"a CA that did not sign the certificate", otherCa->caFile(), serviceUrl},
-        {"a CA file that is not there", "/nonexistent/ca.pem", serviceUrl},
-        {"nobody listens", endpoints().caFile, "https://127.0.0.1:1"},
+        {"the system's bundle does not know the stand-in",
+         "",
+         serviceUrl,
+         {untrusted + "this system's certificate authorities", howToTrust,
+          "(libcurl: SSL peer certificate or SSH remote key was not OK: "}},
+        {"a CA that did not sign the certificate",
+         otherCa->caFile(),
+         serviceUrl,
+         {untrusted + "the certificate authorities in " + otherCa->caFile() + " (VEMLO_CA_FILE)",
+          howToTrust, "(libcurl: SSL peer certificate or SSH remote key was not OK"}},
+        {"a CA file that is not there",
+         "/nonexistent/ca.pem",
+         serviceUrl,
+         {"the certificate authorities in /nonexistent/ca.pem cannot be read",
+          "Set VEMLO_CA_FILE to a readable PEM file", "(libcurl: "}},
+        {"nobody listens",
+         endpoints().caFile,
+         "https://127.0.0.1:1",
+         {"127.0.0.1:1 did not accept the connection", "(libcurl: Couldn't connect to server"}},
     };
     for (const auto& c : cases) {
         HttpTransport transport(shortOptions(c.caFile));
@@ -154,6 +175,12 @@ TEST_F(TransportTest, RefusesServersItCannotTrustWithoutQuotingTheQuery) {
         const std::string& message = response.error().message;
         EXPECT_EQ(message.rfind("Could not connect to " + c.baseUrl + "/vkt1.php: ", 0), 0u)
             << c.what << ": " << message;
+        std::size_t from = 0;
+        for (const std::string& word : c.words) {
+            const std::size_t at = message.find(word, from);
+            EXPECT_NE(at, std::string::npos) << c.what << ": \"" << word << "\" in: " << message;
+            from = at == std::string::npos ? from : at + word.size();
+        }
         expectNoQueryIn(message);
     }
     // Nothing got as far as an HTTP request, so the login never left the program.
@@ -365,7 +392,10 @@ TEST(LocalTransportTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
         TransportOptions options = shortOptions(servers.caFile());
         options.maxRedirects = c.maxRedirects;
         HttpTransport transport(options);
-        const Result<HttpResponse> response = transport.get(c.url);
+        // A plain address can only be an item page; the others are service requests.
+        const RequestKind kind =
+            c.url.rfind("https://", 0) == 0 ? RequestKind::ServiceRead : RequestKind::ItemPage;
+        const Result<HttpResponse> response = transport.get(c.url, kind);
         ASSERT_EQ(response.ok(), c.answered)
             << c.what << ": " << (response.ok() ? response->body : response.error().message);
         if (!response.ok()) {
@@ -380,6 +410,188 @@ TEST(LocalTransportTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
     EXPECT_EQ(plainLandings.load(), 0);
     std::lock_guard<std::mutex> lock(userAgentMutex);
     EXPECT_EQ(userAgent, "Embarcadero URI Client/1.0");
+}
+
+// A body of `size` bytes, the same each time.
+std::string bodyOf(std::size_t size) {
+    std::string body(size, 'x');
+    for (std::size_t i = 0; i < size; i += 61)
+        body[i] = '\n';
+    return body;
+}
+
+std::size_t sizeParameter(const httplib::Request& request) {
+    return static_cast<std::size_t>(std::stoull(request.get_param_value("size")));
+}
+
+TEST(LocalTransportTest, EachKindOfAnswerHasItsLimitCountedAfterDecompression) {
+    LocalServers servers;
+    std::mutex seenMutex;
+    std::vector<std::string> acceptEncodings;
+    const auto sized = [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(seenMutex);
+            acceptEncodings.push_back(request.get_header_value("Accept-Encoding"));
+        }
+        response.set_content(bodyOf(sizeParameter(request)), "text/html; charset=utf-8");
+    };
+    servers.https().Get("/sized", sized);
+    servers.http().Get("/sized", sized);
+    // Twenty megabytes of one letter travel as some twenty kilobytes of gzip.
+    servers.http().Get("/bomb", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(20u << 20, 'a'), "text/html");
+    });
+    servers.http().Get("/not-gzip", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content("this was never compressed", "application/octet-stream");
+    });
+    servers.start();
+
+    TransportOptions options = shortOptions(servers.caFile());
+    options.bodyLimits.smallAnswer = 1000;
+    options.bodyLimits.listAnswer = 5000;
+    options.bodyLimits.itemPage = 3000;
+    const std::string secure = servers.httpsUrl() + "/sized?size=";
+    const std::string plain = servers.httpUrl() + "/sized?size=";
+    const struct {
+        RequestKind kind;
+        std::string url;
+        std::size_t size; // of the body handed back; 0 when it is refused
+        BodyProblem problem;
+        bool askedCompressed;
+    } cases[] = {
+        {RequestKind::ServiceRead, secure + "1000", 1000, BodyProblem::None, false},
+        {RequestKind::ServiceRead, secure + "1001", 0, BodyProblem::TooLarge, false},
+        {RequestKind::ServiceChange, secure + "1001", 0, BodyProblem::TooLarge, false},
+        {RequestKind::ServiceList, secure + "5000", 5000, BodyProblem::None, false},
+        {RequestKind::ServiceList, secure + "5001", 0, BodyProblem::TooLarge, false},
+        {RequestKind::ItemPage, plain + "3000", 3000, BodyProblem::None, true},
+        {RequestKind::ItemPage, plain + "3001", 0, BodyProblem::TooLarge, true},
+        {RequestKind::ItemPage, servers.httpUrl() + "/bomb", 0, BodyProblem::TooLarge, true},
+        {RequestKind::ItemPage, servers.httpUrl() + "/not-gzip", 0, BodyProblem::NotDecompressible,
+         true},
+    };
+    HttpTransport transport(options);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        {
+            std::lock_guard lock(seenMutex);
+            acceptEncodings.clear();
+        }
+        const Result<HttpResponse> response = transport.get(c.url, c.kind);
+        ASSERT_TRUE(response.ok()) << response.error().message;
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->bodyProblem, c.problem);
+        EXPECT_EQ(response->body.size(), c.size);
+        if (c.problem == BodyProblem::None) {
+            EXPECT_TRUE(response->body == bodyOf(c.size));
+            EXPECT_TRUE(readAnswerText(*response).ok());
+        } else {
+            // The handlers take it as an answer that cannot be read.
+            EXPECT_FALSE(readAnswerText(*response).ok());
+        }
+        std::lock_guard lock(seenMutex);
+        for (const std::string& accepted : acceptEncodings)
+            EXPECT_EQ(accepted.find("gzip") != std::string::npos, c.askedCompressed) << accepted;
+    }
+}
+
+TEST(LocalTransportTest, SlowAndEndlessAnswersEndAtTheirLimits) {
+    LocalServers servers;
+    std::atomic<bool> finished{false};
+    // A byte now and then: never silent for long, never useful.
+    servers.https().Get("/drip", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "text/plain", [&, sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+                std::this_thread::sleep_for(200ms);
+                if (finished || ++sent > 40) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write("x", 1);
+            });
+    });
+    // Quick enough, but without end.
+    const auto endless = [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "text/plain", [&, sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+                std::this_thread::sleep_for(50ms);
+                if (finished || ++sent > 160) {
+                    sink.done();
+                    return true;
+                }
+                const std::string block(4096, 'y');
+                return sink.write(block.data(), block.size());
+            });
+    };
+    servers.https().Get("/endless", endless);
+    servers.http().Get("/endless", endless);
+    servers.start();
+
+    const struct {
+        const char* what;
+        std::string url;
+        RequestKind kind;
+        std::chrono::seconds lowSpeedTime;
+        std::chrono::milliseconds totalDeadline;
+        std::chrono::milliseconds itemPageDeadline;
+        std::string words;
+    } cases[] = {
+        {"a drip ends at the low-speed limit", servers.httpsUrl() + "/drip?password=secret",
+         RequestKind::ServiceList, 1s, 60s, 60s,
+         "/drip came too slowly (less than 1000 bytes a second for 1 second)"},
+        {"an endless answer ends at the deadline", servers.httpsUrl() + "/endless?password=secret",
+         RequestKind::ServiceList, 60s, 1s, 60s,
+         "No complete answer from " + servers.httpsUrl() + "/endless within 1 second"},
+        {"an item page has a deadline of its own", servers.httpUrl() + "/endless",
+         RequestKind::ItemPage, 60s, 60s, 1s,
+         "No complete answer from " + servers.httpUrl() + "/endless within 1 second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransportOptions options = shortOptions(servers.caFile());
+        options.lowSpeedBytesPerSecond = 1000;
+        options.lowSpeedTime = c.lowSpeedTime;
+        options.totalDeadline = c.totalDeadline;
+        options.itemPageDeadline = c.itemPageDeadline;
+        HttpTransport transport(options);
+        const Result<HttpResponse> response = transport.get(c.url, c.kind);
+        ASSERT_FALSE(response.ok()) << "answered with " << response->body.size() << " bytes";
+        EXPECT_NE(response.error().message.find(c.words), std::string::npos)
+            << response.error().message;
+        EXPECT_NE(response.error().message.find("(libcurl: Timeout was reached"), std::string::npos)
+            << response.error().message;
+        expectNoQueryIn(response.error().message);
+    }
+    finished = true;
+}
+
+TEST(LocalTransportTest, ServiceRequestsGoOverHttpsOnly) {
+    LocalServers servers;
+    std::atomic<int> plainHits{0};
+    servers.http().Get("/vkt1.php", [&](const httplib::Request&, httplib::Response& response) {
+        ++plainHits;
+        response.set_content("OK", "text/plain");
+    });
+    servers.start();
+    HttpTransport transport(shortOptions(servers.caFile()));
+    const std::string address = composeRequest(servers.httpUrl(), ServiceCommand::MainList, kAlice);
+    for (const RequestKind kind :
+         {RequestKind::ServiceRead, RequestKind::ServiceList, RequestKind::ServiceChange}) {
+        const Result<HttpResponse> response = transport.get(address, kind);
+        ASSERT_FALSE(response.ok());
+        EXPECT_NE(response.error().message.find("only ever reached over HTTPS"), std::string::npos)
+            << response.error().message;
+        expectNoQueryIn(response.error().message);
+    }
+    const Result<HttpResponse> upload =
+        transport.postMultipart(servers.httpUrl() + "/uploadforprocessing.php",
+                                {{"password", "secret", std::nullopt, std::nullopt}});
+    EXPECT_FALSE(upload.ok());
+    EXPECT_EQ(plainHits.load(), 0);
+    // An item page may be plain.
+    EXPECT_TRUE(transport.get(servers.httpUrl() + "/vkt1.php", RequestKind::ItemPage).ok());
+    EXPECT_EQ(plainHits.load(), 1);
 }
 
 } // namespace

@@ -15,7 +15,12 @@ int runRefreshCommand() {
     if (!login)
         return kExitUsageOrFile;
 
-    const Endpoints endpoints = endpointsFromEnvironment();
+    const Result<Endpoints> configured = endpointsFromEnvironment();
+    if (!configured) {
+        std::cerr << "vemlo-inspect refresh: " << escapedText(configured.error().message) << '\n';
+        return kExitUsageOrFile;
+    }
+    const Endpoints& endpoints = *configured;
     HttpTransport transport(transportOptionsFor(endpoints));
     RefreshSettings settings;
     settings.serviceUrl = endpoints.serviceUrl;

@@ -16,6 +16,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "net/Endpoints.h"
 #include "table/BidAmount.h"
 #include "table/SnipeTable.h"
 #include "table/TimeLeft.h"
@@ -158,6 +159,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc != 2 && argc != 4) {
         std::fprintf(stderr, "usage: vemlo-screenshots FOLDER [USER PASSWORD]\n");
+        return 2;
+    }
+    if (const Result<Endpoints> endpoints = endpointsFromEnvironment(); !endpoints) {
+        std::fprintf(stderr, "vemlo-screenshots: %s\n", endpoints.error().message.c_str());
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
