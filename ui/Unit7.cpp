@@ -42,7 +42,8 @@ QLabel* addPanel(QWidget* bar) {
 } // namespace
 
 struct TForm7::Private {
-    Endpoints endpoints = endpointsFromEnvironment();
+    // The program has refused a service address it may not use before any window exists.
+    Endpoints endpoints = endpointsFromEnvironment().value();
     // The upload thread's way to the window thread; closing it releases a waiting upload.
     WindowHandOff handOff;
     SharedText chosenFile;

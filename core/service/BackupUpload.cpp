@@ -1,5 +1,6 @@
 #include "service/BackupUpload.h"
 
+#include "service/ServiceCall.h"
 #include "service/UploadFile.h"
 #include "service/UploadForm.h"
 #include "text/AnswerText.h"
@@ -105,8 +106,7 @@ UploadResult uploadBackupFile(HttpTransport& transport, const UploadSettings& se
     const CallResult call =
         sendUpload(transport, uploadAddress(settings.serviceUrl), fields, hooks.handOff,
                    [&](const HttpResponse& response) {
-                       const Result<std::string> text =
-                           decodeAnswerBody(response.body, response.contentType);
+                       const Result<std::string> text = readAnswerText(response);
                        if (!text) {
                            outcome = UploadOutcome::Unreadable;
                            if (hooks.setStatus)

@@ -1,10 +1,11 @@
 #include "service/CommandAnswer.h"
 
+#include "service/ServiceCall.h"
 #include "text/AnswerText.h"
 
 CommandAnswerCheck checkCommandAnswer(ServiceCommand command, const HttpResponse& response) {
     const CommandAnswerRules& rules = answerRulesFor(command);
-    const Result<std::string> text = decodeAnswerBody(response.body, response.contentType);
+    const Result<std::string> text = readAnswerText(response);
     CommandAnswerCheck check;
     if (!text) {
         check.readable = false;

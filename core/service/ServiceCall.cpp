@@ -54,8 +54,7 @@ RequestKind requestKindOf(ServiceCommand command) {
 CallResult sendRequest(HttpTransport& transport, const std::string& address, const HandOff& handOff,
                        const std::function<void(HttpResponse&)>& completionHandler,
                        RequestKind kind) {
-    return callAndHandOff([&] { return transport.get(address, kind); }, handOff,
-                          completionHandler);
+    return callAndHandOff([&] { return transport.get(address, kind); }, handOff, completionHandler);
 }
 
 CallResult sendUpload(HttpTransport& transport, const std::string& address,

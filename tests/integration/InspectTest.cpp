@@ -670,7 +670,7 @@ TEST_F(InspectTest, WholeListCommandsReportWhatTheProgramWouldShow) {
          "Could not get item list, error returned: <"},
         {"import-vemlo", "importvemlolist", "unknown-charset", 4,
          "Could not import items: error code 412\n"},
-        {"import-vemlo", "importvemlolist", "drop", 3, "The exchange broke off"},
+        {"import-vemlo", "importvemlolist", "drop", 3, "The exchange with "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.fault);

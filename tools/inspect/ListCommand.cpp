@@ -14,17 +14,24 @@ int runListCommand(ServiceCommand command, std::string_view name) {
     if (!login)
         return kExitUsageOrFile;
 
-    const Endpoints endpoints = endpointsFromEnvironment();
+    const Result<Endpoints> configured = endpointsFromEnvironment();
+    if (!configured) {
+        std::cerr << "vemlo-inspect " << name << ": " << escapedText(configured.error().message)
+                  << '\n';
+        return kExitUsageOrFile;
+    }
+    const Endpoints& endpoints = *configured;
     HttpTransport transport(transportOptionsFor(endpoints));
     bool confirmed = false;
-    const CallResult call =
-        sendRequest(transport, composeRequest(endpoints.serviceUrl, command, *login), runDirectly,
-                    [&](const HttpResponse& response) {
-                        const CommandAnswerCheck check = checkCommandAnswer(command, response);
-                        confirmed = check.confirmed;
-                        if (check.message)
-                            std::cerr << escapedText(*check.message) << '\n';
-                    });
+    const CallResult call = sendRequest(
+        transport, composeRequest(endpoints.serviceUrl, command, *login), runDirectly,
+        [&](const HttpResponse& response) {
+            const CommandAnswerCheck check = checkCommandAnswer(command, response);
+            confirmed = check.confirmed;
+            if (check.message)
+                std::cerr << escapedText(*check.message) << '\n';
+        },
+        requestKindOf(command));
     if (call.outcome != CallOutcome::Handled) {
         std::cerr << escapedText(call.errorMessage) << '\n';
         return kExitTransportFailed;

@@ -14,7 +14,12 @@ int runUploadCommand(const std::string& path) {
     if (!login)
         return kExitUsageOrFile;
 
-    const Endpoints endpoints = endpointsFromEnvironment();
+    const Result<Endpoints> configured = endpointsFromEnvironment();
+    if (!configured) {
+        std::cerr << "vemlo-inspect upload: " << escapedText(configured.error().message) << '\n';
+        return kExitUsageOrFile;
+    }
+    const Endpoints& endpoints = *configured;
     HttpTransport transport(transportOptionsFor(endpoints));
     UploadSettings settings;
     settings.serviceUrl = endpoints.serviceUrl;
