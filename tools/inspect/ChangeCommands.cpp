@@ -14,6 +14,7 @@
 #include "text/CommentEncoding.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -52,8 +53,18 @@ int exitForCall(const CallResult& call) {
     return kExitTransportFailed;
 }
 
+// The service's addresses; a plain service address ends the tool before anything is sent.
+Endpoints serviceEndpoints() {
+    Result<Endpoints> endpoints = endpointsFromEnvironment();
+    if (!endpoints) {
+        showMessage(endpoints.error().message);
+        std::exit(kExitUsageOrFile);
+    }
+    return std::move(endpoints).value();
+}
+
 struct Service {
-    Endpoints endpoints = endpointsFromEnvironment();
+    Endpoints endpoints = serviceEndpoints();
     HttpTransport transport{transportOptionsFor(endpoints)};
 };
 
