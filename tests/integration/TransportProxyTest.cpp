@@ -1,3 +1,4 @@
+#include "TlsMaterial.h"
 #include "net/HttpTransport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -57,9 +59,10 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
-// A forward HTTP proxy on loopback, as small as it can be: it reads each request's head, keeps
-// its request line and answers with a marker of its own instead of fetching, so an answer that
-// carries the marker can only have come through it.
+// A forward HTTP proxy on loopback, as small as it can be: it reads each request's head and keeps
+// its request line. A plain request it answers with a marker of its own instead of fetching, so
+// an answer that carries the marker can only have come through it. A CONNECT it tunnels to the
+// port asked for on loopback, as a proxy does for HTTPS: it sees only encrypted bytes there.
 class MarkerProxy {
 public:
     static constexpr const char* kMarker = "answered by the proxy";
@@ -124,9 +127,14 @@ private:
                 return;
             head.append(buffer, static_cast<std::size_t>(got));
         }
+        const std::string requestLine = head.substr(0, head.find("\r\n"));
         {
             std::lock_guard lock(m_mutex);
-            m_requestLines.push_back(head.substr(0, head.find("\r\n")));
+            m_requestLines.push_back(requestLine);
+        }
+        if (requestLine.rfind("CONNECT ", 0) == 0) {
+            tunnel(client, requestLine);
+            return;
         }
         const std::string body = kMarker;
         const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
@@ -139,6 +147,57 @@ private:
             if (put <= 0)
                 return;
             sent += static_cast<std::size_t>(put);
+        }
+    }
+
+    static bool sendAll(int socket, const char* data, std::size_t size) {
+        std::size_t sent = 0;
+        while (sent < size) {
+            const ssize_t put = send(socket, data + sent, size - sent, MSG_NOSIGNAL);
+            if (put <= 0)
+                return false;
+            sent += static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+
+    // "CONNECT 127.0.0.1:<port> HTTP/1.1": only loopback is ever asked for here.
+    void tunnel(int client, const std::string& requestLine) {
+        const std::size_t colon = requestLine.find(':');
+        const std::size_t space = requestLine.find(' ', colon);
+        if (colon == std::string::npos || space == std::string::npos)
+            return;
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        target.sin_port = htons(static_cast<std::uint16_t>(
+            std::stoi(requestLine.substr(colon + 1, space - colon - 1))));
+        const int server = socket(AF_INET, SOCK_STREAM, 0);
+        if (server < 0)
+            return;
+        if (connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0) {
+            const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+            if (sendAll(client, established.data(), established.size()))
+                relay(client, server);
+        }
+        close(server);
+    }
+
+    // Carries bytes both ways until either side closes or the test ends.
+    void relay(int client, int server) {
+        char buffer[16384];
+        while (!m_stop) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            const int ready = poll(ends, 2, 50);
+            if (ready < 0)
+                return;
+            for (int i = 0; i < 2; ++i) {
+                if ((ends[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                    continue;
+                const ssize_t got = recv(ends[i].fd, buffer, sizeof buffer, 0);
+                if (got <= 0 || !sendAll(ends[1 - i].fd, buffer, static_cast<std::size_t>(got)))
+                    return;
+            }
         }
     }
 
@@ -246,6 +305,67 @@ TEST(TransportProxyTest, PlainItemPagesGoThroughTheProxyTheEnvironmentNames) {
         EXPECT_EQ(value != nullptr ? std::optional<std::string>(value) : std::nullopt, before[i])
             << kProxyVariables[i];
     }
+}
+
+// The service goes through the proxy that https_proxy names, in a tunnel, and its certificate
+// is still checked against the authorities the program trusts: the proxy cannot stand in for the
+// service.
+TEST(TransportProxyTest, ServiceRequestsThroughAProxyStillCheckTheCertificate) {
+    Result<TlsMaterial> serviceTls = TlsMaterial::generate();
+    ASSERT_TRUE(serviceTls.ok()) << serviceTls.error().message;
+    Result<TlsMaterial> otherTls = TlsMaterial::generate();
+    ASSERT_TRUE(otherTls.ok()) << otherTls.error().message;
+    httplib::SSLServer service(serviceTls->certFile().c_str(), serviceTls->keyFile().c_str());
+    std::atomic<int> answered{0};
+    service.Get("/vkt1.php", [&](const httplib::Request&, httplib::Response& response) {
+        ++answered;
+        response.set_content("OK", "text/plain");
+    });
+    const int port = service.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { service.listen_after_bind(); });
+    MarkerProxy proxy;
+    const std::string address = "https://127.0.0.1:" + std::to_string(port) + "/vkt1.php";
+    const struct {
+        const char* name;
+        std::string caFile;
+        bool trusted;
+    } cases[] = {
+        {"the service's own authority", serviceTls->caFile(), true},
+        {"another authority", otherTls->caFile(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t proxiedBefore = proxy.requestLines().size();
+        const int answeredBefore = answered.load();
+        Result<HttpResponse> response = Error{"not sent"};
+        {
+            ProxyEnvironment environment;
+            environment.set("https_proxy", proxy.url());
+            TransportOptions options;
+            options.caFile = c.caFile;
+            options.connectTimeout = 5s;
+            options.answerTimeout = 5s;
+            HttpTransport transport(options);
+            response = transport.get(address, RequestKind::ServiceRead);
+        }
+        const std::vector<std::string> lines = proxy.requestLines();
+        ASSERT_EQ(lines.size(), proxiedBefore + 1);
+        EXPECT_EQ(lines.back(), "CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1");
+        if (c.trusted) {
+            ASSERT_TRUE(response.ok()) << response.error().message;
+            EXPECT_EQ(response->body, "OK");
+            EXPECT_EQ(answered.load(), answeredBefore + 1);
+        } else {
+            ASSERT_FALSE(response.ok());
+            EXPECT_NE(response.error().message.find("is not trusted"), std::string::npos)
+                << response.error().message;
+            EXPECT_EQ(answered.load(), answeredBefore);
+        }
+    }
+    for (int wait = 0; wait < 500 && !service.is_running(); ++wait)
+        std::this_thread::sleep_for(10ms);
+    service.stop();
+    serving.join();
 }
 
 } // namespace
