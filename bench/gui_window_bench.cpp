@@ -34,6 +34,7 @@
 #include "BigScenario.h"
 #include "RandomTitle.h"
 #include "RecordingReporter.h"
+#include "WindowStallProbe.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -59,66 +60,6 @@ constexpr int kStallRuns = 4;
 constexpr int kCloseRuns = 3;
 // Only guards against a program that never gets there; no figure depends on it.
 constexpr int kGiveUpMs = 120000;
-
-// Spins the window thread's event loop until `done` holds or `limitMs` pass.
-bool runEventsUntil(const std::function<bool()>& done, int limitMs) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(2);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    check.start();
-    limit.start(limitMs);
-    loop.exec();
-    return done();
-}
-
-// A timer that should tick every kProbeMs on the window thread; any work that holds the thread
-// shows as a longer gap between two ticks.
-class StallProbe {
-public:
-    StallProbe() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kProbeMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        m_largestNs = 0;
-        m_ticks = 0;
-        m_clock.start();
-        m_lastNs = 0;
-        m_timer.start();
-    }
-    void stop() {
-        tick();
-        m_timer.stop();
-    }
-    // The largest gap less the period asked for: how much longer than planned the thread was
-    // away from its event loop.
-    double stallMs() const { return std::max(0.0, m_largestNs / 1e6 - kProbeMs); }
-    long ticks() const { return m_ticks; }
-
-private:
-    void tick() {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_largestNs = std::max(m_largestNs, now - m_lastNs);
-        m_lastNs = now;
-        ++m_ticks;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_lastNs = 0;
-    qint64 m_largestNs = 0;
-    long m_ticks = 0;
-};
 
 // The program's seven windows, created in the program's order and pointed at the stand-in.
 class Program {
@@ -195,7 +136,7 @@ bool refreshed() {
 // negative value when the refresh did not fill the table.
 double measureRefreshStall(StandinServer& standin) {
     standin.clearLog();
-    StallProbe probe;
+    StallProbe probe(kProbeMs);
     probe.start();
     Form1->Button4Click();
     const bool done = runEventsUntil(

@@ -10,6 +10,11 @@ bool FaultTable::knownKind(const std::string& kind) {
 }
 
 bool FaultTable::knownCommand(const std::string& command) {
+    // Item pages can be faulted for one item: "itempage-us:110000000001".
+    const std::size_t colon = command.find(':');
+    if (colon != std::string::npos)
+        return command.rfind("itempage", 0) == 0 && colon + 1 < command.size() &&
+               knownCommand(command.substr(0, colon));
     static const char* const kCommands[] = {
         "currenttime", "mainlist",    "mirrorlist",      "delete",          "add",
         "settings",    "purge",       "importwatchlist", "importvemlolist", "upload",
@@ -25,7 +30,8 @@ void FaultTable::set(const std::string& command, const FaultSpec& fault) {
 
 std::optional<FaultSpec> FaultTable::take(const std::string& command) {
     auto found = m_faults.find(command);
-    if (found == m_faults.end() && command.rfind("itempage-", 0) == 0)
+    if (found == m_faults.end() && command.rfind("itempage-", 0) == 0 &&
+        command.find(':') == std::string::npos)
         found = m_faults.find("itempage");
     if (found == m_faults.end())
         return std::nullopt;

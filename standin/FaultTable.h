@@ -7,7 +7,8 @@
 #include <string>
 
 // The faults asked for, per command. Item pages may be faulted on every site ("itempage") or
-// on one ("itempage-us", "itempage-motors", "itempage-de"); the one-site fault wins.
+// on one ("itempage-us", "itempage-motors", "itempage-de"); the one-site fault wins. Either
+// form followed by ":" and an item id applies to that item alone.
 class FaultTable {
 public:
     static bool knownKind(const std::string& kind);

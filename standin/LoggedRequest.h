@@ -27,6 +27,14 @@ struct LoggedRequest {
     std::uint64_t connection = 0;
 };
 
+// What one server of the stand-in sent since the log was last cleared (how many connections it
+// took is in the server's connection counts).
+struct SiteTraffic {
+    int answers = 0;
+    int compressedAnswers = 0;   // sent with a Content-Encoding (gzip or br), as asked
+    std::uint64_t bytesSent = 0; // status lines, headers and bodies as sent
+};
+
 // One tab-separated line (server, method, path, query, body size, connection) without its line
 // end;
 // control bytes in the query are written as %XX so that a line stays one line.

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -160,6 +162,20 @@ StandinItem readItem(const json& node, const std::string& where, std::int64_t no
     item.bids = smallInteger(node, "bids", where, 0, 0, 1000000);
     item.removed = flag(node, "removed", where);
     item.usBlocked = flag(node, "usBlocked", where);
+    item.home = optionalText(node, "home", where, "us");
+    if (item.home != "us" && item.home != "motors" && item.home != "de" && item.home != "uk")
+        fail(where + ".home", "must be \"us\", \"motors\", \"de\" or \"uk\"");
+    item.layout = optionalText(node, "layout", where, "classic");
+    if (item.layout != "classic" && item.layout != "today")
+        fail(where + ".layout", "must be \"classic\" or \"today\"");
+    if (node.contains("pageFile")) {
+        const std::string file = text(node["pageFile"], where + ".pageFile", false);
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            fail(where + ".pageFile", "cannot read " + file);
+        item.pageBytes.assign(std::istreambuf_iterator<char>(in), {});
+        item.hasPageFile = true;
+    }
     item.loadedAt = now;
     return item;
 }

@@ -17,7 +17,14 @@
 //         "stepEvery": 60,              // ... every this many seconds until the auction ends
 //         "bids": 3,                    // bid count; 0 shows "Starting bid" on the pages
 //         "removed": false,             // true: the pages say the listing has been removed
-//         "usBlocked": false }          // true: the US page says it cannot be bought there
+//         "usBlocked": false,           // true: the US page says it cannot be bought there
+//         "home": "us",                 // the site it is listed on: "us", "motors", "de"
+//                                       // or "uk" (its currency on the English pages)
+//         "layout": "classic",          // "classic": a bid label, itemprop="price" and a
+//                                       // currency marker; "today": no label, the price in
+//                                       // the primary price element and structured data
+//         "pageFile": "/path/page.html" } // optional: these bytes are the item's page on
+//                                       // every site, read when the scenario is loaded
 //     ],
 //     "answers": { "currenttime": "raw answer text" },  // optional verbatim answers
 //     "accounts": [
@@ -63,6 +70,10 @@ struct StandinItem {
     int bids = 0;
     bool removed = false;
     bool usBlocked = false;
+    std::string home = "us";        // "us", "motors", "de", "uk"
+    std::string layout = "classic"; // "classic" or "today"
+    std::string pageBytes;          // a page given whole (pageFile); empty: one of its own
+    bool hasPageFile = false;
 
     bool endedAt(std::int64_t now) const { return now >= endTime; }
     // The high bid at a moment: it moves in steps until the end, then stays.

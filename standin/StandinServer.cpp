@@ -14,8 +14,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -61,6 +63,8 @@ std::string withUnknownCharset(const std::string& contentType) {
 
 const char* reasonOf(int status) {
     switch (status) {
+    case 200:
+        return "OK";
     case 400:
         return "Bad Request";
     case 403:
@@ -158,6 +162,8 @@ struct StandinServer::Impl {
     SnipeService service;
     FaultTable faults;
     std::vector<LoggedRequest> log;
+    // Per server: what was sent since the log was last cleared.
+    std::map<std::string, SiteTraffic> traffic;
     std::atomic<int> skew{0};
     std::atomic<std::uint64_t> handshakes{0};
     std::atomic<std::uint64_t> handshakesBefore{0};
@@ -172,9 +178,10 @@ struct StandinServer::Impl {
     std::int64_t now() const { return static_cast<std::int64_t>(std::time(nullptr)) + skew; }
 
     Status prepareTls();
-    void configure(Listener& listener);
+    void configure(Listener& listener, const char* logName);
     void clearLog();
     ConnectionCounts connectionCounts() const;
+    void countAnswer(const char* server, const httplib::Response& res);
     void addApiRoutes(httplib::Server& server);
     void addPageRoute(httplib::Server& server, const char* path, EbaySite site, const char* logName,
                       const char* faultName);
@@ -223,10 +230,15 @@ Status StandinServer::Impl::prepareTls() {
     return Done{};
 }
 
-void StandinServer::Impl::configure(Listener& listener) {
+void StandinServer::Impl::configure(Listener& listener, const char* logName) {
     httplib::Server& server = *listener.server;
     std::atomic<std::uint64_t>& accepted = listener.accepted;
     server.new_task_queue = [&accepted] { return new CountingTaskQueue(accepted); };
+    // Called once an answer has been written, with the headers and the body as sent (the
+    // library compresses a text answer when the client asks for it).
+    server.set_logger([this, logName](const httplib::Request&, const httplib::Response& res) {
+        countAnswer(logName, res);
+    });
     // Short idle and read limits keep stop() quick even with idle keep-alive connections.
     server.set_keep_alive_timeout(1);
     server.set_read_timeout(3, 0);
@@ -236,6 +248,7 @@ void StandinServer::Impl::configure(Listener& listener) {
 void StandinServer::Impl::clearLog() {
     std::lock_guard<std::mutex> lock(stateMutex);
     log.clear();
+    traffic.clear();
     for (Listener* listener : {&api, &us, &motors, &de})
         listener->acceptedBefore = listener->accepted.load();
     handshakesBefore = handshakes.load();
@@ -247,10 +260,23 @@ ConnectionCounts StandinServer::Impl::connectionCounts() const {
                             us.countSinceClear(), motors.countSinceClear(), de.countSinceClear()};
 }
 
+void StandinServer::Impl::countAnswer(const char* server, const httplib::Response& res) {
+    // "HTTP/1.1 200 OK\r\n", each header line, the empty line, the body.
+    std::uint64_t bytes = 9 + 4 + std::strlen(reasonOf(res.status)) + 2 + 2 + res.body.size();
+    for (const auto& [name, value] : res.headers)
+        bytes += name.size() + 2 + value.size() + 2;
+    std::lock_guard<std::mutex> lock(stateMutex);
+    SiteTraffic& site = traffic[server];
+    ++site.answers;
+    if (res.has_header("Content-Encoding"))
+        ++site.compressedAnswers;
+    site.bytesSent += bytes;
+}
+
 void StandinServer::Impl::record(const char* server, const httplib::Request& req,
                                  std::vector<LoggedPart> parts) {
-    LoggedRequest entry{server,        req.method,      req.path,
-                        rawQuery(req), bodySizeOf(req), std::move(parts), t_connection};
+    LoggedRequest entry{server,          req.method,       req.path,    rawQuery(req),
+                        bodySizeOf(req), std::move(parts), t_connection};
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         log.push_back(entry);
@@ -466,16 +492,21 @@ void StandinServer::Impl::addPageRoute(httplib::Server& server, const char* path
     server.Get(path, [this, site, logName, faultName](const httplib::Request& req,
                                                       httplib::Response& res) {
         record(logName, req);
-        std::optional<FaultSpec> fault = takeFault(faultName);
+        const FormQuery query(rawQuery(req));
+        // A fault for this item on this site, or on every site, comes before one for the site.
+        const std::string id = query.valueOr("item", "");
+        std::optional<FaultSpec> fault = takeFault(std::string(faultName) + ":" + id);
+        if (!fault)
+            fault = takeFault("itempage:" + id);
+        if (!fault)
+            fault = takeFault(faultName);
         if (fault && playFaultBefore(*fault, req, res))
             return;
-        const FormQuery query(rawQuery(req));
         if (!query.has("ViewItem")) {
             send(res, "<html><body><h1>Bad request</h1></body></html>\n",
                  "text/html; charset=utf-8", fault, 400);
             return;
         }
-        const std::string id = query.valueOr("item", "");
         std::optional<StandinItem> item;
         std::int64_t at = 0;
         {
@@ -569,7 +600,10 @@ Status StandinServer::start() {
 
     bool allBound = true;
     for (Impl::Listener* listener : {&impl.api, &impl.us, &impl.motors, &impl.de}) {
-        impl.configure(*listener);
+        impl.configure(*listener, listener == &impl.api      ? "api"
+                                  : listener == &impl.us     ? "ebay-us"
+                                  : listener == &impl.motors ? "ebay-motors"
+                                                             : "ebay-de");
         listener->port = listener->server->bind_to_any_port("127.0.0.1");
         if (listener->port <= 0) {
             allBound = false;
@@ -634,6 +668,12 @@ void StandinServer::clearLog() {
 
 ConnectionCounts StandinServer::connectionCounts() const {
     return m_impl->connectionCounts();
+}
+
+SiteTraffic StandinServer::traffic(const std::string& server) const {
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    const auto found = m_impl->traffic.find(server);
+    return found == m_impl->traffic.end() ? SiteTraffic{} : found->second;
 }
 
 void StandinServer::setRequestObserver(std::function<void(const LoggedRequest&)> observer) {

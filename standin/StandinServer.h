@@ -60,14 +60,18 @@ public:
     std::string caFile() const; // PEM of the CA that signed the API certificate
 
     std::vector<LoggedRequest> requestLog() const;
-    void clearLog(); // and the connection counts
+    void clearLog(); // and the connection and traffic counts
     ConnectionCounts connectionCounts() const;
+    // What one server ("api", "ebay-us", "ebay-motors", "ebay-de") sent since the log was
+    // cleared.
+    SiteTraffic traffic(const std::string& server) const;
     // Called for every logged request, on the server thread that received it.
     void setRequestObserver(std::function<void(const LoggedRequest&)> observer);
 
     // command: "currenttime", "mainlist", "mirrorlist", "delete", "add", "settings", "purge",
     // "importwatchlist", "importvemlolist", "upload", "itempage" (or "itempage-us",
-    // "itempage-motors", "itempage-de" for one site)
+    // "itempage-motors", "itempage-de" for one site; any of these followed by ":" and an item id
+    // for that item alone)
     void setFault(const std::string& command, FaultSpec fault);
     void clearFaults();
     void setClockSkew(int seconds); // the service clock = system clock + skew

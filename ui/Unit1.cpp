@@ -17,6 +17,9 @@
 #include "Unit7.h"
 #include "WindowHandOff.h"
 #include "net/Endpoints.h"
+#include "prices/ItemPageTransport.h"
+#include "prices/PricePass.h"
+#include "prices/PriceScheduler.h"
 #include "service/AddRequest.h"
 #include "service/ChangeAnswer.h"
 #include "service/ItemPageAddress.h"
@@ -45,7 +48,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 SharedText UserName;
 SharedText Password;
@@ -64,6 +69,8 @@ std::atomic<std::int32_t> EditRequested{0};
 std::atomic<std::int32_t> PriceRefreshInterval{5};
 std::atomic<bool> VariableRefresh{true};
 std::atomic<std::int32_t> LastPriceRefresh{0};
+std::atomic<std::int32_t> PriceRefreshRow{0};
+std::atomic<bool> PriceChanged{false};
 
 TForm1* Form1 = nullptr;
 
@@ -115,6 +122,9 @@ struct TForm1::Private {
     Endpoints endpoints = startEndpoints();
     QWidget* client = nullptr;
     std::unique_ptr<OperationRunner> operations;
+    // One price pass at a time: the scheduler's and the refresh thread's share the refresh
+    // state and the row being read. Declared before the workers, so it outlives them.
+    std::timed_mutex pricePassGate;
     ThreadComponent IdThreadComponent1;
     ThreadComponent IdThreadComponent2;
     ThreadComponent IdThreadComponent3;
@@ -531,20 +541,13 @@ void TForm1::Button8Click() {
 // ---- Workers ----------------------------------------------------------------------------
 
 void TForm1::IdThreadComponent1Run(ThreadComponent& self) {
-    using namespace std::chrono_literals;
-    while (self.isActive()) {
-        // The interval is read before every second, so a new choice applies to a wait under way.
-        for (int waited = 0; waited < PriceRefreshInterval.load(); ++waited) {
-            if (!self.sleepFor(1000ms))
-                return;
-        }
-        if (RefreshRequested.load() == 1) {
-            if (!self.sleepFor(1000ms))
-                return;
-            continue;
-        }
-        Button2Click();
-    }
+    PriceSchedulerHooks hooks;
+    hooks.sleep = [&self](std::chrono::milliseconds duration) { return self.sleepFor(duration); };
+    hooks.stopRequested = [&self] { return !self.isActive(); };
+    hooks.interval = [] { return PriceRefreshInterval.load(); };
+    hooks.refreshRequested = [] { return RefreshRequested.load() == 1; };
+    hooks.runPass = [this] { Button2Click(); };
+    runPriceScheduler(hooks);
 }
 
 void TForm1::IdThreadComponent2Run(ThreadComponent& self) {
@@ -629,7 +632,36 @@ void TForm1::clockPass() {
 // ---- Operations --------------------------------------------------------------------------
 
 void TForm1::Button2Click() {
-    // Reading prices from the item pages comes with the price refresh; nothing to do yet.
+    using namespace std::chrono_literals;
+    // A pass asked for while another runs waits for it, unless the program closes meanwhile.
+    std::unique_lock gate(d->pricePassGate, std::defer_lock);
+    while (!gate.try_lock_for(50ms)) {
+        if (m_handOff->isClosing())
+            return;
+    }
+    HttpTransport transport(itemPageTransportOptions(d->operations->transportOptions()));
+    const ItemPageSites sites{d->endpoints.ebayUsUrl, d->endpoints.ebayMotorsUrl,
+                              d->endpoints.ebayDeUrl};
+    PricePassHooks hooks;
+    hooks.onWindow = [this](const std::function<void()>& fn) { return m_handOff->run(fn); };
+    hooks.setStatus = [this](int panel, const std::string& text) {
+        setStatusPanel(panel, QString::fromStdString(text));
+    };
+    hooks.highBidWritten = [this](int row) { m_model->cellsChanged(ColHighBid, row, row); };
+    hooks.repaint = [this] { StringGrid1->viewport()->update(); };
+    hooks.fetch = [&transport](const std::string& address) { return transport.get(address); };
+    hooks.pause = [this](std::chrono::milliseconds duration) {
+        // The pause holds up this worker only; it ends early when the program closes.
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (!m_handOff->isClosing() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                50ms, end - std::chrono::steady_clock::now()));
+        return !m_handOff->isClosing();
+    };
+    hooks.stopRequested = [this] { return m_handOff->isClosing(); };
+    hooks.serverNow = [] { return ServerNow(); };
+    PriceRefreshState state{LastPriceRefresh, PriceRefreshRow, PriceChanged};
+    runPricePass(d->table, VariableRefresh.load(), sites, state, hooks);
 }
 
 void TForm1::Button5Click(const OperationToken& /*running*/) {
@@ -693,19 +725,19 @@ void TForm1::Button7Click() {
         composeRequest(d->endpoints.serviceUrl, ServiceCommand::Settings, d->settingsLogin);
     // The address is copied into the operation: when the program closes meanwhile, this call
     // returns before the helper that runs it has ended.
-    const bool completed = d->operations->runFromWindowThread([this,
-                                                               address](const OperationToken&) {
-        HttpTransport transport(d->operations->transportOptions());
-        const CallResult result = sendRequest(
-            transport, address,
-            [this](const std::function<void()>& fn) { return m_handOff->run(fn); },
-            [this](const HttpResponse& response) { NetHTTPRequest1RequestCompleted(response); },
-            requestKindOf(ServiceCommand::Settings));
-        if (result.outcome == CallOutcome::Abandoned)
-            throw OperationAbandoned();
-        if (result.outcome == CallOutcome::TransportFailed)
-            throw OperationFailed(result.errorMessage);
-    });
+    const bool completed =
+        d->operations->runFromWindowThread([this, address](const OperationToken&) {
+            HttpTransport transport(d->operations->transportOptions());
+            const CallResult result = sendRequest(
+                transport, address,
+                [this](const std::function<void()>& fn) { return m_handOff->run(fn); },
+                [this](const HttpResponse& response) { NetHTTPRequest1RequestCompleted(response); },
+                requestKindOf(ServiceCommand::Settings));
+            if (result.outcome == CallOutcome::Abandoned)
+                throw OperationAbandoned();
+            if (result.outcome == CallOutcome::TransportFailed)
+                throw OperationFailed(result.errorMessage);
+        });
     // Without an answer the handler never ran: the failure has been shown, and the controls
     // must not stay disabled for good.
     if (!completed && !m_handOff->isClosing()) {

@@ -53,6 +53,8 @@ extern std::atomic<std::int32_t> EditRequested;
 extern std::atomic<std::int32_t> PriceRefreshInterval;
 extern std::atomic<bool> VariableRefresh;
 extern std::atomic<std::int32_t> LastPriceRefresh;
+extern std::atomic<std::int32_t> PriceRefreshRow;
+extern std::atomic<bool> PriceChanged;
 
 // The main window: the input row, the snipe grid, the menus, the status bar and the workers
 // that carry out what the buttons ask for.

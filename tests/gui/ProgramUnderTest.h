@@ -1,11 +1,9 @@
 #pragma once
 
-#include "login/Credentials.h"
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
 #include "StandinFixture.h"
 #include "TempFolder.h"
-#include "table/TimeLeft.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -13,6 +11,8 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "login/Credentials.h"
+#include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
 
 #include <QDir>
@@ -37,6 +37,9 @@ protected:
              {&AddRequested, &RefreshRequested, &DeleteRequested, &PurgeRequested, &EditRequested})
             flag->store(0);
         ServerTimeOffset.store(0);
+        PriceRefreshInterval.store(5);
+        VariableRefresh.store(true);
+        LastPriceRefresh.store(0);
         m_previousFolder = QDir::currentPath();
         QDir::setCurrent(m_folder.qpath(""));
     }

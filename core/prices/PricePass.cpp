@@ -1,0 +1,157 @@
+#include "prices/PricePass.h"
+
+#include "prices/ItemPageStep.h"
+#include "prices/PriceDueTest.h"
+#include "table/SnipeTable.h"
+#include "text/UrlCoding.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kItemPath = "/itm/ws/eBayISAPI.dll?ViewItem&item=";
+constexpr const char* kMotorsPath = "/ebaymotors/ws/eBayISAPI.dll?ViewItem&item=";
+
+bool rowHolds(const SnipeTable& table, int row, const std::string& itemId) {
+    return row < table.rowCount() && table.cell(ColItemId, row) == itemId;
+}
+
+class Pass {
+public:
+    Pass(SnipeTable& table, const ItemPageSites& sites, PriceRefreshState& state,
+         const PricePassHooks& hooks)
+        : m_table(table), m_sites(sites), m_state(state), m_hooks(hooks) {}
+
+    // Steps 2 to 4: whether the pass goes on; nullopt when the program is closing.
+    std::optional<bool> isDue(bool variableRefresh) {
+        int rowCount = 0;
+        std::vector<PriceDueRow> rows;
+        const bool ran = m_hooks.onWindow([&] {
+            rowCount = m_table.rowCount();
+            if (!variableRefresh)
+                return;
+            rows.reserve(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
+            for (int row = 1; row < rowCount; ++row)
+                rows.push_back({m_table.cell(ColHighBid, row).empty(),
+                                m_table.EndTimes[static_cast<std::size_t>(row)].load()});
+        });
+        if (!ran)
+            return std::nullopt;
+        if (rowCount < 2)
+            return false;
+        if (!variableRefresh)
+            return true;
+        const std::int32_t now = m_hooks.serverNow();
+        const std::uint32_t since = secondsSinceLastPass(now, m_state.lastPriceRefresh.load());
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const PriceDueRow& row) { return isPriceRowDue(row, now, since); });
+    }
+
+    PricePassOutcome run() {
+        m_state.lastPriceRefresh.store(m_hooks.serverNow());
+        m_state.priceRefreshRow.store(1);
+        for (;;) {
+            const int row = m_state.priceRefreshRow.load();
+            bool pastEnd = false;
+            std::string itemId;
+            const bool ran = m_hooks.onWindow([&] {
+                pastEnd = row >= m_table.rowCount();
+                if (pastEnd)
+                    return;
+                itemId = m_table.cell(ColItemId, row);
+                if (!itemId.empty())
+                    m_hooks.setStatus(0, "Refreshing price for item " + itemId + "...");
+            });
+            if (!ran)
+                return PricePassOutcome::Abandoned;
+            if (pastEnd)
+                break;
+            if (!itemId.empty() && !refreshRow(row, itemId))
+                return PricePassOutcome::Abandoned;
+            m_state.priceRefreshRow.store(row + 1);
+        }
+        const bool ran = m_hooks.onWindow([&] {
+            if (m_state.priceChanged.load())
+                m_hooks.repaint();
+            m_hooks.setStatus(0, "Done refreshing prices.");
+        });
+        return ran ? PricePassOutcome::Done : PricePassOutcome::Abandoned;
+    }
+
+private:
+    // False when the pass must end (told to stop, or the program is closing).
+    bool refreshRow(int row, const std::string& itemId) {
+        std::optional<HttpResponse> page;
+        for (const std::string& address : itemPageAddresses(m_sites, itemId)) {
+            if (m_hooks.stopRequested())
+                return false;
+            Result<HttpResponse> answer = m_hooks.fetch(address);
+            if (answer) {
+                page = std::move(answer).value();
+                break;
+            }
+        }
+        if (m_hooks.stopRequested())
+            return false;
+        if (!page) {
+            const bool ran = m_hooks.onWindow([&] {
+                // "N/A" says the price is not known now; it is no change of price.
+                if (rowHolds(m_table, row, itemId)) {
+                    m_table.setCell(ColHighBid, row, "N/A");
+                    m_hooks.highBidWritten(row);
+                }
+                m_hooks.setStatus(0, "Error 281 for " + itemId + "...");
+            });
+            return ran && m_hooks.pause(1000ms);
+        }
+        // The page is decoded and read here, off the window thread; only the cells are
+        // compared and written there.
+        const ItemPageStep step = readItemPageStep(*page, itemId, row);
+        const bool ran = m_hooks.onWindow([&] {
+            if (step.statusPanel >= 0)
+                m_hooks.setStatus(step.statusPanel, step.statusText);
+            // The table may have been rebuilt since the page was asked for (an add, a delete,
+            // a refresh): a price goes only to the row that still holds its item.
+            if (!step.price || !rowHolds(m_table, row, itemId))
+                return;
+            if (m_table.cell(ColTimeToEnd, row).empty() ||
+                m_table.cell(ColHighBid, row) == *step.price)
+                return;
+            m_table.setCell(ColHighBid, row, *step.price);
+            m_state.priceChanged.store(true);
+            m_hooks.highBidWritten(row);
+        });
+        if (!ran)
+            return false;
+        return !step.pause || m_hooks.pause(1000ms);
+    }
+
+    SnipeTable& m_table;
+    const ItemPageSites& m_sites;
+    PriceRefreshState& m_state;
+    const PricePassHooks& m_hooks;
+};
+
+} // namespace
+
+std::array<std::string, 3> itemPageAddresses(const ItemPageSites& sites, std::string_view itemId) {
+    const std::string item = UrlEncode(itemId);
+    return {sites.usUrl + kItemPath + item, sites.motorsUrl + kMotorsPath + item,
+            sites.deUrl + kItemPath + item};
+}
+
+PricePassOutcome runPricePass(SnipeTable& table, bool variableRefresh, const ItemPageSites& sites,
+                              PriceRefreshState& state, const PricePassHooks& hooks) {
+    state.priceChanged.store(false);
+    Pass pass(table, sites, state, hooks);
+    const std::optional<bool> due = pass.isDue(variableRefresh);
+    if (!due)
+        return PricePassOutcome::Abandoned;
+    if (!*due)
+        return PricePassOutcome::NotRun;
+    return pass.run();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "base/Result.h"
+#include "net/HttpTransport.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class SnipeTable;
+
+// The values a pass shares with the rest of the program; each exists once.
+struct PriceRefreshState {
+    std::atomic<std::int32_t>& lastPriceRefresh; // service clock, when the last pass started
+    std::atomic<std::int32_t>& priceRefreshRow;  // the row whose page is being read
+    std::atomic<bool>& priceChanged;             // a "High Bid" changed during this pass
+};
+
+// The three item page sites, tried in this order for every row: scheme, host and port.
+struct ItemPageSites {
+    std::string usUrl;
+    std::string motorsUrl;
+    std::string deUrl;
+};
+
+// The item page addresses of one item, in the order they are tried. The item id is
+// percent-encoded, so whatever a cell holds cannot change the request.
+std::array<std::string, 3> itemPageAddresses(const ItemPageSites& sites, std::string_view itemId);
+
+// What a pass needs from its surroundings. The table, its model and the status bar belong to
+// the window thread: every access to them happens inside `onWindow`, each as one step. Pages
+// are fetched and read, and the pauses taken, on the calling thread.
+struct PricePassHooks {
+    // Runs the function where the table may be touched, and returns once it has; false when it
+    // did not run because the program is closing.
+    std::function<bool(const std::function<void()>&)> onWindow;
+    // Called only inside onWindow.
+    std::function<void(int panel, const std::string& text)> setStatus;
+    std::function<void(int row)> highBidWritten; // one cell changed: show it
+    std::function<void()> repaint;               // the whole grid, after a price changed
+    // Calling thread.
+    std::function<Result<HttpResponse>(const std::string& address)> fetch;
+    std::function<bool(std::chrono::milliseconds)> pause; // false: told to stop meanwhile
+    std::function<bool()> stopRequested;
+    std::function<std::int32_t()> serverNow;
+};
+
+enum class PricePassOutcome {
+    NotRun,   // fewer than two rows, or no row due
+    Done,     // every row was read; "Done refreshing prices." shown
+    Abandoned // told to stop, or the program is closing
+};
+
+// One pass over the table: when due (or always, unless `variableRefresh`), each row's item
+// page is fetched (United States, then Motors, then Germany, until one answers) and read; the
+// price goes into "High Bid" only while the row still holds the item whose page was read.
+PricePassOutcome runPricePass(SnipeTable& table, bool variableRefresh, const ItemPageSites& sites,
+                              PriceRefreshState& state, const PricePassHooks& hooks);

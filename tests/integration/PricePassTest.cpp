@@ -1,0 +1,140 @@
+// A price pass against the stand-in's item pages over real HTTP on loopback: the fallback
+// between the sites, failures, and what the pass changes in the table.
+
+#include "StandinFixture.h"
+
+#include "prices/ItemPageTransport.h"
+#include "prices/PricePass.h"
+#include "table/SnipeTable.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kScenario = R"({"items": [
+    {"id": "201", "title": "Slide rule", "endsIn": 600, "price": "12.50", "bids": 2},
+    {"id": "202", "title": "Desk lamp", "endsIn": 600, "price": "7.25", "bids": 1,
+     "layout": "today"},
+    {"id": "203", "title": "Typewriter", "endsIn": 600, "price": "40", "bids": 3}]})";
+
+struct Row {
+    std::string id;
+    std::string highBid;
+};
+
+class PricePassStandinTest : public StandinTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startStandin(kScenario)); }
+
+    void setRows(const std::vector<Row>& rows) {
+        std::deque<std::string> texts;
+        MergedList list;
+        for (const Row& row : rows) {
+            MergedRow merged;
+            merged.cells[ColItemId] = texts.emplace_back(row.id);
+            merged.cells[ColHighBid] = texts.emplace_back(row.highBid);
+            merged.cells[ColTimeToEnd] = "10 m, 0 s";
+            merged.endTime = static_cast<std::uint32_t>(standin().serviceNow() + 600);
+            list.rows.push_back(merged);
+        }
+        table.rebuild(list);
+    }
+
+    // Runs one pass with a fixed interval, the window steps run in place.
+    PricePassOutcome runPass() {
+        TransportOptions options;
+        options.caFile = standin().caFile();
+        HttpTransport transport(itemPageTransportOptions(options, std::chrono::seconds(5)));
+        PricePassHooks hooks;
+        hooks.onWindow = [](const std::function<void()>& fn) {
+            fn();
+            return true;
+        };
+        hooks.setStatus = [this](int panel, const std::string& text) {
+            statuses.push_back(std::to_string(panel) + ":" + text);
+        };
+        hooks.highBidWritten = [](int) {};
+        hooks.repaint = [this] { ++repaints; };
+        hooks.fetch = [&](const std::string& address) { return transport.get(address); };
+        hooks.pause = [](std::chrono::milliseconds) { return true; };
+        hooks.stopRequested = [] { return false; };
+        hooks.serverNow = [this] { return static_cast<std::int32_t>(standin().serviceNow()); };
+        const ItemPageSites sites{standin().ebayUsUrl(), standin().ebayMotorsUrl(),
+                                  standin().ebayDeUrl()};
+        return runPricePass(table, false, sites, state, hooks);
+    }
+
+    std::vector<std::string> sitesAskedFor(const std::string& item) {
+        std::vector<std::string> out;
+        for (const LoggedRequest& request : standin().requestLog())
+            if (request.query == "ViewItem&item=" + item)
+                out.push_back(request.server);
+        return out;
+    }
+
+    SnipeTable table;
+    std::atomic<std::int32_t> lastPriceRefresh{0};
+    std::atomic<std::int32_t> priceRefreshRow{0};
+    std::atomic<bool> priceChanged{false};
+    PriceRefreshState state{lastPriceRefresh, priceRefreshRow, priceChanged};
+    std::vector<std::string> statuses;
+    int repaints = 0;
+};
+
+TEST_F(PricePassStandinTest, ReadsEveryRowFromTheUnitedStatesSite) {
+    setRows({{"201", ""}, {"203", "39.00"}});
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
+    EXPECT_EQ(table.cell(ColHighBid, 2), "40.00");
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(sitesAskedFor("201"), (std::vector<std::string>{"ebay-us"}));
+    EXPECT_EQ(statuses.back(), "0:Done refreshing prices.");
+}
+
+TEST_F(PricePassStandinTest, FallsBackToMotorsWhenTheUnitedStatesSiteDropsTheConnection) {
+    standin().setFault("itempage-us:201", FaultSpec{"drop"});
+    setRows({{"201", ""}, {"203", ""}});
+    runPass();
+    EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
+    EXPECT_EQ(sitesAskedFor("201"), (std::vector<std::string>{"ebay-us", "ebay-motors"}));
+    // The fault was for one item: the next row is read from the first site.
+    EXPECT_EQ(sitesAskedFor("203"), (std::vector<std::string>{"ebay-us"}));
+}
+
+TEST_F(PricePassStandinTest, AnErrorPageIsAPageAndEndsTheAttempts) {
+    standin().setFault("itempage-us:201", FaultSpec{"error-page", 503});
+    setRows({{"201", "11.00"}});
+    runPass();
+    EXPECT_EQ(table.cell(ColHighBid, 1), "11.00");
+    EXPECT_EQ(sitesAskedFor("201"), (std::vector<std::string>{"ebay-us"}));
+    EXPECT_EQ(statuses.at(1), "0:Error 359: Current bid not found for item 1: 201");
+}
+
+TEST_F(PricePassStandinTest, ThreeFailuresWriteNotAvailableOverAnEarlierPrice) {
+    standin().setFault("itempage:201", FaultSpec{"drop"});
+    setRows({{"201", "12.50"}, {"203", "40.00"}});
+    runPass();
+    EXPECT_EQ(table.cell(ColHighBid, 1), "N/A");
+    EXPECT_EQ(sitesAskedFor("201"),
+              (std::vector<std::string>{"ebay-us", "ebay-motors", "ebay-de"}));
+    EXPECT_EQ(statuses.at(1), "0:Error 281 for 201...");
+    EXPECT_EQ(repaints, 0);
+
+    standin().clearFaults();
+    runPass();
+    EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
+    EXPECT_EQ(repaints, 1);
+}
+
+TEST_F(PricePassStandinTest, NothingChangedMeansNoRepaint) {
+    setRows({{"201", "12.50"}, {"203", "40.00"}});
+    runPass();
+    EXPECT_FALSE(priceChanged.load());
+    EXPECT_EQ(repaints, 0);
+}
+
+} // namespace
