@@ -1,6 +1,6 @@
 #include "prices/PricePass.h"
 
-#include "prices/ItemPageStep.h"
+#include "prices/ItemPageRead.h"
 #include "prices/PriceDueTest.h"
 #include "table/SnipeTable.h"
 #include "text/UrlCoding.h"
@@ -110,24 +110,31 @@ private:
         }
         // The page is decoded and read here, off the window thread; only the cells are
         // compared and written there.
-        const ItemPageStep step = readItemPageStep(*page, itemId, row);
+        const PageFinding finding =
+            findItemPagePrice(decodeItemPage(page->body, page->contentType));
+        int pauseMs = 0;
         const bool ran = m_hooks.onWindow([&] {
-            if (step.statusPanel >= 0)
-                m_hooks.setStatus(step.statusPanel, step.statusText);
             // The table may have been rebuilt since the page was asked for (an add, a delete,
-            // a refresh): a price goes only to the row that still holds its item.
-            if (!step.price || !rowHolds(m_table, row, itemId))
+            // a refresh): a price goes only to the row that still holds its item. For any other
+            // row the finding is only reported, as for a row that shows no time left.
+            const bool holds = rowHolds(m_table, row, itemId);
+            const PriceRowCells cells{
+                row, itemId,
+                holds ? std::string_view(m_table.cell(ColTimeToEnd, row)) : std::string_view(),
+                holds ? std::string_view(m_table.cell(ColHighBid, row)) : std::string_view()};
+            const PageReadOutcome outcome = applyPageFinding(finding, cells);
+            if (outcome.statusPanel)
+                m_hooks.setStatus(*outcome.statusPanel, outcome.statusText);
+            pauseMs = outcome.pauseMilliseconds;
+            if (!outcome.priceChanged)
                 return;
-            if (m_table.cell(ColTimeToEnd, row).empty() ||
-                m_table.cell(ColHighBid, row) == *step.price)
-                return;
-            m_table.setCell(ColHighBid, row, *step.price);
+            m_table.setCell(ColHighBid, row, outcome.highBid);
             m_state.priceChanged.store(true);
             m_hooks.highBidWritten(row);
         });
         if (!ran)
             return false;
-        return !step.pause || m_hooks.pause(1000ms);
+        return pauseMs <= 0 || m_hooks.pause(std::chrono::milliseconds(pauseMs));
     }
 
     SnipeTable& m_table;

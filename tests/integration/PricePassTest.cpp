@@ -19,7 +19,11 @@ constexpr const char* kScenario = R"({"items": [
     {"id": "201", "title": "Slide rule", "endsIn": 600, "price": "12.50", "bids": 2},
     {"id": "202", "title": "Desk lamp", "endsIn": 600, "price": "7.25", "bids": 1,
      "layout": "today"},
-    {"id": "203", "title": "Typewriter", "endsIn": 600, "price": "40", "bids": 3}]})";
+    {"id": "203", "title": "Typewriter", "endsIn": 600, "price": "40", "bids": 3},
+    {"id": "204", "title": "Tea set", "endsIn": 600, "price": "47.1", "bids": 2,
+     "layout": "today", "home": "uk"},
+    {"id": "205", "title": "Clock", "endsIn": 600, "price": "84.9", "bids": 1, "home": "de",
+     "layout": "today"}]})";
 
 struct Row {
     std::string id;
@@ -93,6 +97,14 @@ TEST_F(PricePassStandinTest, ReadsEveryRowFromTheUnitedStatesSite) {
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(sitesAskedFor("201"), (std::vector<std::string>{"ebay-us"}));
     EXPECT_EQ(statuses.back(), "0:Done refreshing prices.");
+}
+
+TEST_F(PricePassStandinTest, ReadsPagesOfTodaysLayoutToo) {
+    setRows({{"202", ""}, {"204", ""}, {"205", "1,00"}});
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(table.cell(ColHighBid, 1), "7.25");
+    EXPECT_EQ(table.cell(ColHighBid, 2), "47.10");
+    EXPECT_EQ(table.cell(ColHighBid, 3), "84,90");
 }
 
 TEST_F(PricePassStandinTest, FallsBackToMotorsWhenTheUnitedStatesSiteDropsTheConnection) {

@@ -201,6 +201,7 @@ TEST(StandinProcess, PrintsWhereItListensServesTheDemoAndEndsOnASignal) {
     int itemPages = 0;
     int settings = 0;
     while (std::getline(lines, line)) {
+        // The last field is the connection's number, which depends on the run.
         itemPages += line.rfind("ebay-motors\tGET\t/ebaymotors/ws/eBayISAPI.dll\tViewItem&item="
                                 "226110000001\t0\t",
                                 0) == 0;
