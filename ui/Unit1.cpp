@@ -649,7 +649,9 @@ void TForm1::Button2Click() {
     };
     hooks.highBidWritten = [this](int row) { m_model->cellsChanged(ColHighBid, row, row); };
     hooks.repaint = [this] { StringGrid1->viewport()->update(); };
-    hooks.fetch = [&transport](const std::string& address) { return transport.get(address); };
+    hooks.fetch = [&transport](const std::string& address) {
+        return fetchItemPage(transport, address);
+    };
     hooks.pause = [this](std::chrono::milliseconds duration) {
         // The pause holds up this worker only; it ends early when the program closes.
         const auto end = std::chrono::steady_clock::now() + duration;

@@ -4,10 +4,13 @@
 
 #include <chrono>
 
-// How long one item page request may take in all. Three sites that fail slowly must not hold
-// a row of the pass for minutes.
-inline constexpr std::chrono::milliseconds kItemPageDeadline{30'000};
+// The transport options for item pages, from the program's own (its CA, its cancel flag), with
+// the deadline of one item page request: three sites that fail slowly must not hold a row of the
+// pass for minutes. Item pages go as RequestKind::ItemPage, so they come compressed and share
+// one kept-alive connection per site for the whole pass.
+TransportOptions
+itemPageTransportOptions(TransportOptions base,
+                         std::chrono::milliseconds deadline = TransportOptions{}.itemPageDeadline);
 
-// The transport options for item pages, from the program's own (its CA, its cancel flag).
-TransportOptions itemPageTransportOptions(TransportOptions base,
-                                          std::chrono::milliseconds deadline = kItemPageDeadline);
+// One item page, as the pass reads it.
+Result<HttpResponse> fetchItemPage(HttpTransport& transport, const std::string& address);

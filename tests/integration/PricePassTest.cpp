@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -49,10 +50,10 @@ protected:
     }
 
     // Runs one pass with a fixed interval, the window steps run in place.
-    PricePassOutcome runPass() {
+    PricePassOutcome runPass(std::chrono::milliseconds pageDeadline = std::chrono::seconds(5)) {
         TransportOptions options;
         options.caFile = standin().caFile();
-        HttpTransport transport(itemPageTransportOptions(options, std::chrono::seconds(5)));
+        HttpTransport transport(itemPageTransportOptions(options, pageDeadline));
         PricePassHooks hooks;
         hooks.onWindow = [](const std::function<void()>& fn) {
             fn();
@@ -63,7 +64,7 @@ protected:
         };
         hooks.highBidWritten = [](int) {};
         hooks.repaint = [this] { ++repaints; };
-        hooks.fetch = [&](const std::string& address) { return transport.get(address); };
+        hooks.fetch = [&](const std::string& address) { return fetchItemPage(transport, address); };
         hooks.pause = [](std::chrono::milliseconds) { return true; };
         hooks.stopRequested = [] { return false; };
         hooks.serverNow = [this] { return static_cast<std::int32_t>(standin().serviceNow()); };
@@ -140,6 +141,29 @@ TEST_F(PricePassStandinTest, ThreeFailuresWriteNotAvailableOverAnEarlierPrice) {
     runPass();
     EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
     EXPECT_EQ(repaints, 1);
+}
+
+TEST_F(PricePassStandinTest, APassReadsCompressedPagesOverOneConnectionToTheSite) {
+    setRows({{"201", ""}, {"202", ""}, {"203", ""}});
+    standin().clearLog();
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(table.cell(ColHighBid, 3), "40.00");
+    const SiteTraffic us = standin().traffic("ebay-us");
+    EXPECT_EQ(us.answers, 3);
+    EXPECT_EQ(us.compressedAnswers, 3);
+    EXPECT_EQ(standin().connectionCounts().ebayUs, 1u);
+}
+
+TEST_F(PricePassStandinTest, ASlowSiteIsLeftAtTheItemPageDeadline) {
+    // The first site holds the page far longer than a page may take.
+    standin().setFault("itempage-us:201", FaultSpec{"delay", 200, 4000});
+    setRows({{"201", ""}});
+    const auto start = std::chrono::steady_clock::now();
+    runPass(std::chrono::milliseconds(700));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
+    EXPECT_EQ(sitesAskedFor("201"), (std::vector<std::string>{"ebay-us", "ebay-motors"}));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
 }
 
 TEST_F(PricePassStandinTest, NothingChangedMeansNoRepaint) {
