@@ -241,6 +241,9 @@ void StandinServer::Impl::configure(Listener& listener, const char* logName) {
     });
     // Short idle and read limits keep stop() quick even with idle keep-alive connections.
     server.set_keep_alive_timeout(1);
+    // A price pass reads every row's page over one kept-alive connection; the library's
+    // default of five requests per connection would make it open dozens.
+    server.set_keep_alive_max_count(100000);
     server.set_read_timeout(3, 0);
     server.set_payload_max_length(kMaxUploadBytes);
 }

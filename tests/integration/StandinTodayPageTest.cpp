@@ -152,5 +152,12 @@ TEST_F(StandinTodayPageTest, CountsConnectionsAndCompressesWhenAsked) {
     EXPECT_EQ(standin().connectionCounts().ebayUs, 2u);
     EXPECT_EQ(fresh.compressedAnswers, 0);
     EXPECT_GT(fresh.bytesSent, plain.size());
-    EXPECT_EQ(plain, bodies[0]);
+    // The page counts the time left down, so a second may pass between the two reads.
+    const auto withoutTimeLeft = [](std::string page) {
+        const std::size_t start = page.find("<div class=\"x-end-time\">");
+        if (start != std::string::npos)
+            page.erase(start, page.find("</div>", start) - start);
+        return page;
+    };
+    EXPECT_EQ(withoutTimeLeft(plain), withoutTimeLeft(bodies[0]));
 }
