@@ -1,3 +1,4 @@
+#include "PageWithoutTimeLeft.h"
 #include "PlainHttp.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
@@ -173,7 +174,8 @@ TEST_F(ConnectionPolicyTest, ItemPagesShareOneConnectionPerHost) {
     EXPECT_EQ(counts.ebayMotors, 1u);
     // Asked for compressed, handed back as the page itself.
     for (std::size_t i = 0; i < pages.size(); ++i)
-        EXPECT_EQ(bodies[i], plainGet(pages[i]).body) << pages[i];
+        EXPECT_EQ(pageWithoutTimeLeft(bodies[i]), pageWithoutTimeLeft(plainGet(pages[i]).body))
+            << pages[i];
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The stand-in's item pages in today's layout, its per-item faults, and what its log counts:
 // connections and compressed answers.
 
+#include "PageWithoutTimeLeft.h"
 #include "PlainHttp.h"
 #include "StandinFixture.h"
 
@@ -152,12 +153,5 @@ TEST_F(StandinTodayPageTest, CountsConnectionsAndCompressesWhenAsked) {
     EXPECT_EQ(standin().connectionCounts().ebayUs, 2u);
     EXPECT_EQ(fresh.compressedAnswers, 0);
     EXPECT_GT(fresh.bytesSent, plain.size());
-    // The page counts the time left down, so a second may pass between the two reads.
-    const auto withoutTimeLeft = [](std::string page) {
-        const std::size_t start = page.find("<div class=\"x-end-time\">");
-        if (start != std::string::npos)
-            page.erase(start, page.find("</div>", start) - start);
-        return page;
-    };
-    EXPECT_EQ(withoutTimeLeft(plain), withoutTimeLeft(bodies[0]));
+    EXPECT_EQ(pageWithoutTimeLeft(plain), pageWithoutTimeLeft(bodies[0]));
 }
