@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QWidget;
 
 // The grid's one tooltip: the comment of the row last clicked. A click sets it and switches it
 // on; the pointer entering the grid switches it off, so after leaving the grid and coming back
@@ -23,6 +24,7 @@ protected:
 
 private:
     QAbstractItemView* m_grid;
+    QWidget* m_viewport;
     QString m_hint;
     bool m_hintsOn = true;
 };
