@@ -123,8 +123,9 @@ struct TForm1::Private {
     QWidget* client = nullptr;
     std::unique_ptr<OperationRunner> operations;
     // One price pass at a time: the scheduler's and the refresh thread's share the refresh
-    // state and the row being read. Declared before the workers, so it outlives them.
-    std::timed_mutex pricePassGate;
+    // state and the row being read. Declared before the workers, so it outlives them. A plain
+    // mutex tried in steps: the thread sanitizer does not see a timed mutex's timed lock.
+    std::mutex pricePassGate;
     ThreadComponent IdThreadComponent1;
     ThreadComponent IdThreadComponent2;
     ThreadComponent IdThreadComponent3;
@@ -635,9 +636,10 @@ void TForm1::Button2Click() {
     using namespace std::chrono_literals;
     // A pass asked for while another runs waits for it, unless the program closes meanwhile.
     std::unique_lock gate(d->pricePassGate, std::defer_lock);
-    while (!gate.try_lock_for(50ms)) {
+    while (!gate.try_lock()) {
         if (m_handOff->isClosing())
             return;
+        std::this_thread::sleep_for(50ms);
     }
     HttpTransport transport(itemPageTransportOptions(d->operations->transportOptions()));
     const ItemPageSites sites{d->endpoints.ebayUsUrl, d->endpoints.ebayMotorsUrl,
