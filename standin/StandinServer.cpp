@@ -145,10 +145,14 @@ struct StandinServer::Impl {
         // Accepted since the start, and the value at the last clearing of the log.
         std::atomic<std::uint64_t> accepted{0};
         std::atomic<std::uint64_t> acceptedBefore{0};
+        time_t keepAliveSeconds = 1;
         std::uint64_t countSinceClear() const { return accepted - acceptedBefore; }
     };
 
-    explicit Impl(StandinOptions opts) : options(std::move(opts)) {}
+    explicit Impl(StandinOptions opts) : options(std::move(opts)) {
+        for (Listener* site : {&us, &motors, &de})
+            site->keepAliveSeconds = 3;
+    }
 
     StandinOptions options;
     std::optional<TlsMaterial> generated;
@@ -239,8 +243,10 @@ void StandinServer::Impl::configure(Listener& listener, const char* logName) {
     server.set_logger([this, logName](const httplib::Request&, const httplib::Response& res) {
         countAnswer(logName, res);
     });
-    // Short idle and read limits keep stop() quick even with idle keep-alive connections.
-    server.set_keep_alive_timeout(1);
+    // The library waits out a kept-alive connection's idle limit before it stops, so the limits
+    // stay short. The item page sites keep a connection a little longer: a price pass pauses a
+    // second after a page that failed, and eBay keeps its connections open well past that.
+    server.set_keep_alive_timeout(listener.keepAliveSeconds);
     // A price pass reads every row's page over one kept-alive connection; the library's
     // default of five requests per connection would make it open dozens.
     server.set_keep_alive_max_count(100000);
@@ -539,6 +545,8 @@ void StandinServer::Impl::stopListeners() {
         stopping = true;
     }
     holdWake.notify_all();
+    // Every listener is told first and joined after, so connections left idle on several sites
+    // cost one idle limit in all, not one per site.
     for (Listener* listener : {&api, &us, &motors, &de}) {
         if (listener->thread.joinable()) {
             // The library ignores stop() until its loop runs; without this wait the join below
@@ -546,8 +554,11 @@ void StandinServer::Impl::stopListeners() {
             while (!listener->server->is_running() && !listener->finished)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             listener->server->stop();
-            listener->thread.join();
         }
+    }
+    for (Listener* listener : {&api, &us, &motors, &de}) {
+        if (listener->thread.joinable())
+            listener->thread.join();
         listener->server.reset();
         listener->finished = false;
     }

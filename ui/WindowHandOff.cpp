@@ -115,7 +115,9 @@ bool WindowHandOff::run(const std::function<void()>& fn) {
             return job->state == Job::State::Finished || job->state == Job::State::Abandoned;
         });
         ran = job->state == Job::State::Finished;
-        failure = job->failure;
+        // Taken, not copied: the failure is then released on this thread, the one that reads
+        // it, and never by the window thread's last reference while this one still reads it.
+        failure = std::move(job->failure);
     }
     {
         std::lock_guard lock(m_mutex);

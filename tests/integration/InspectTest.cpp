@@ -320,8 +320,9 @@ TEST_F(InspectTest, MergeMessagesAndFailures) {
         } else {
             EXPECT_NE(result.err.find(c.errText), std::string::npos) << label << ": " << result.err;
         }
-        if (c.exitStatus == 1)
+        if (c.exitStatus == 1) {
             EXPECT_EQ(lines(result.err).size(), 1u) << label << ": " << result.err;
+        }
     }
 }
 

@@ -93,8 +93,9 @@ TEST_F(StandinFaultTest, EachKindReachesTheClientAsAskedAndOnlyOnce) {
             EXPECT_EQ(faulted.body, "");
         else
             EXPECT_NE(faulted.body.find(c.bodyHolds), std::string::npos) << faulted.body;
-        if (c.fault.kind == "truncate")
+        if (c.fault.kind == "truncate") {
             EXPECT_LT(faulted.body.size(), kSettingsAnswer.size());
+        }
         EXPECT_EQ(faulted.body.find("OK www.ebay.com 6 8 t 1 "),
                   c.wholeAnswer ? 0 : std::string::npos);
 
