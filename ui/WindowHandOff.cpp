@@ -1,6 +1,10 @@
 #include "WindowHandOff.h"
 
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <exception>
@@ -46,30 +50,61 @@ struct WindowHandOff::Job {
 };
 
 class WindowHandOff::Receiver : public QObject {
-    Q_OBJECT
 public:
-    explicit Receiver(WindowHandOff& owner) : m_owner(owner) {}
-    void drain() { m_owner.drain(); }
-
-signals:
-    void drainWanted();
+    Receiver(WindowHandOff& owner, int wakeRead) : m_owner(owner), m_wakeRead(wakeRead) {
+        m_notifier = new QSocketNotifier(wakeRead, QSocketNotifier::Read, this);
+        if (!QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] { wake(); }))
+            throw std::logic_error("The window thread's hand-off could not be connected.");
+    }
 
 private:
+    void wake() {
+        // Every byte written so far is read at once: one drain runs every job queued before it.
+        char bytes[64];
+        while (::read(m_wakeRead, bytes, sizeof bytes) > 0) {
+        }
+        m_owner.drain();
+    }
+
     WindowHandOff& m_owner;
+    int m_wakeRead;
+    QSocketNotifier* m_notifier = nullptr;
 };
 
-WindowHandOff::WindowHandOff(QObject* context)
-    : m_context(context), m_receiver(std::make_unique<Receiver>(*this)) {
+namespace {
+
+// Both ends never block: a worker's wake must not wait for the window thread, and the window
+// thread reads until the pipe is empty.
+bool openWakePipe(int& readEnd, int& writeEnd) {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return false;
+    for (int end : ends) {
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
+    readEnd = ends[0];
+    writeEnd = ends[1];
+    return true;
+}
+
+} // namespace
+
+WindowHandOff::WindowHandOff(QObject* context) : m_context(context) {
+    if (!openWakePipe(m_wakeRead, m_wakeWrite))
+        throw std::runtime_error("The window thread's hand-off could not open its pipe.");
+    m_receiver = std::make_unique<Receiver>(*this, m_wakeRead);
     if (context != nullptr)
         m_receiver->moveToThread(context->thread());
-    // Queued, so that a worker's signal only posts an event; the slot runs on the window thread.
-    if (!QObject::connect(m_receiver.get(), &Receiver::drainWanted, m_receiver.get(),
-                          &Receiver::drain, Qt::QueuedConnection))
-        throw std::logic_error("The window thread's hand-off could not be connected.");
 }
 
 WindowHandOff::~WindowHandOff() {
     beginClosing();
+    m_receiver.reset();
+    std::lock_guard lock(m_mutex);
+    ::close(m_wakeRead);
+    ::close(m_wakeWrite);
+    m_wakeWrite = -1;
 }
 
 void WindowHandOff::drain() {
@@ -105,8 +140,11 @@ bool WindowHandOff::run(const std::function<void()>& fn) {
             return false;
         m_waiting.insert(job);
         m_queue.push_back(job);
+        // Under the lock, so the pipe cannot be closed between the check above and the write.
+        // A full pipe already holds a wake that has not been read, which drains this job too.
+        const char wake = 1;
+        [[maybe_unused]] const auto written = ::write(m_wakeWrite, &wake, 1);
     }
-    emit m_receiver->drainWanted();
     bool ran = false;
     std::exception_ptr failure;
     {
@@ -135,5 +173,3 @@ void WindowHandOff::beginClosing() {
         job->abandonIfPending();
     m_queue.clear();
 }
-
-#include "WindowHandOff.moc"

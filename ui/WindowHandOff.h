@@ -42,10 +42,14 @@ private:
     void drain();
 
     QPointer<QObject> m_context;
-    // Lives on the window thread. Workers only emit its argument-free "drain wanted" signal,
-    // queued to its drain slot through one connection made (typed, and checked) at
-    // construction: the jobs themselves pass through m_queue under m_mutex, so every hand-over
-    // of data is one the sanitizer can see, not one hidden inside Qt's event queue.
+    // A worker wakes the window thread by writing a byte to this pipe; the window thread's
+    // socket notifier on its other end drains the queue. Workers thus never touch Qt at all:
+    // the jobs pass through m_queue under m_mutex and the wake through a plain file
+    // descriptor, hand-overs the thread sanitizer can follow, where Qt's event queue would
+    // hide them inside a library built without it.
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    // Lives on the window thread and owns the socket notifier.
     std::unique_ptr<Receiver> m_receiver;
     std::deque<std::shared_ptr<Job>> m_queue;
     std::atomic<bool> m_closing{false};
