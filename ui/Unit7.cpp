@@ -84,15 +84,6 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent), d(std::make_unique<Private>(t
     StatusPanel1 = addPanel(StatusBar1);
     StatusPanel1->setGeometry(kPanelWidth, 0, kClientWidth - kPanelWidth, kStatusBarHeight);
 
-    // The single filter entry "*.csv" describes itself; a typed name need not exist, so that
-    // the upload, not the dialog, says when a file cannot be read.
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Open Vemlo Backup CSV File"));
-    OpenDialog1->setNameFilter(QStringLiteral("*.csv"));
-    OpenDialog1->setDefaultSuffix(QStringLiteral("csv"));
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
-
     d->IdThreadComponent1.start();
 }
 
@@ -129,7 +120,24 @@ QString TForm7::statusText() const {
     return StatusPanel1->text();
 }
 
+QFileDialog* TForm7::openDialog() {
+    if (OpenDialog1 != nullptr)
+        return OpenDialog1;
+    // Made when a file is first chosen, not with the window: the dialog's file system model
+    // starts a thread of its own, which most sessions never need.
+    // The single filter entry "*.csv" describes itself; a typed name need not exist, so that
+    // the upload, not the dialog, says when a file cannot be read.
+    OpenDialog1 = new QFileDialog(this, QStringLiteral("Open Vemlo Backup CSV File"));
+    OpenDialog1->setNameFilter(QStringLiteral("*.csv"));
+    OpenDialog1->setDefaultSuffix(QStringLiteral("csv"));
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    return OpenDialog1;
+}
+
 void TForm7::Button1Click() {
+    openDialog();
     OpenDialog1->selectFile(QStringLiteral("*.csv"));
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return;

@@ -45,7 +45,9 @@ public:
     QWidget* StatusBar1 = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr;
+    // Made by openDialog() when a file is first chosen.
     QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* openDialog();
 
 protected:
     void showEvent(QShowEvent* event) override;

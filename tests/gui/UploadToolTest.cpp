@@ -52,7 +52,7 @@ protected:
         typer.setInterval(20);
         QObject::connect(&typer, &QTimer::timeout, [&] {
             QFileDialog* dialog = Form7->OpenDialog1;
-            if (!dialog->isVisible())
+            if (dialog == nullptr || !dialog->isVisible())
                 return;
             m_dialogTitle = dialog->windowTitle();
             m_dialogFilters = dialog->nameFilters();
@@ -92,8 +92,8 @@ TEST_F(UploadToolTest, AnUploadShowsItsProgressAndTheMainWindowRefreshesAfterIt)
     EXPECT_EQ(m_dialogTitle, "Open Vemlo Backup CSV File");
     EXPECT_EQ(m_dialogFilters, QStringList{"*.csv"});
     EXPECT_EQ(m_initialName, "*.csv");
-    EXPECT_EQ(Form7->OpenDialog1->defaultSuffix(), "csv");
-    EXPECT_EQ(Form7->OpenDialog1->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(Form7->openDialog()->defaultSuffix(), "csv");
+    EXPECT_EQ(Form7->openDialog()->fileMode(), QFileDialog::AnyFile);
     // Asked for: the thread takes it up within five seconds.
     EXPECT_FALSE(Form7->Button1->isEnabled());
     EXPECT_EQ(Form7->Button3->text(), "Cancel");
