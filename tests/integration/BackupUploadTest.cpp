@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,9 +37,11 @@ class BackupUploadTest : public StandinTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(startStandin(sc::basic()));
-        m_dir = fs::temp_directory_path() /
-                ("vemlo-backup-upload-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(m_dir);
+        // A folder no other test process can share: tests run side by side, and under the
+        // thread sanitizer even the fixture's address is the same in every process.
+        std::string pattern = (fs::temp_directory_path() / "vemlo-backup-upload-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
     }
     void TearDown() override {
         std::error_code ignored;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,16 +23,24 @@ std::vector<std::string> piecesOf(const UploadFile& file) {
 
 class TempFile {
 public:
+    // In a folder of its own: test processes run side by side, and a name made from a counter
+    // would be the same in each of them.
     explicit TempFile(const std::string& content) {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("vemlo-upload-file-" + std::to_string(++s_counter) + ".csv");
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vemlo-upload-file-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_folder = pattern;
+        m_path = m_folder / "backup.csv";
         std::ofstream(m_path, std::ios::binary) << content;
     }
-    ~TempFile() { std::filesystem::remove(m_path); }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
     std::string path() const { return m_path.string(); }
 
 private:
-    static inline int s_counter = 0;
+    std::filesystem::path m_folder;
     std::filesystem::path m_path;
 };
 
