@@ -27,9 +27,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -164,42 +162,13 @@ bool fixListAnswers(StandinServer& server) {
     return server.loadScenario(scenario.dump()).ok();
 }
 
-// TCP connections to `port` that have closed recently, as the system lists them: each closed
-// connection waits a minute in TIME_WAIT at the end that closed first. -1 when the list cannot be
-// read.
-long closedConnectionsTo(int port) {
-    long count = 0;
-    for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream list(path);
-        if (!list)
-            return path[13] == '6' ? count : -1;
-        std::string line;
-        std::getline(list, line); // headings
-        while (std::getline(list, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            const auto portOf = [](const std::string& address) {
-                return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
-            };
-            if (state == "06" && (portOf(local) == port || portOf(remote) == port))
-                ++count;
-        }
-    }
-    return count;
-}
-
-int apiPort() {
-    const std::string url = standin->serviceUrl();
-    return std::stoi(url.substr(url.rfind(':') + 1));
-}
-
-// Connections (each one TLS handshake) that one refresh opens when it starts with none open.
+// TLS handshakes (one per connection) that one refresh makes when it starts with none open, as
+// the stand-in counts them. -1 when the refresh fails.
 long connectionsOfOneRefresh() {
-    const long before = closedConnectionsTo(apiPort());
-    if (before < 0 || !refreshOnce())
+    standin->clearLog();
+    if (!refreshOnce())
         return -1;
-    return closedConnectionsTo(apiPort()) - before;
+    return static_cast<long>(standin->connectionCounts().apiTlsHandshakes);
 }
 
 bool keepAliveBetweenRequests = false;
