@@ -152,6 +152,9 @@ struct HttpTransport::Handle {
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
+    // The checks and options every request starts with; nothing is sent when one fails.
+    Status prepare(const TransportOptions& options, RequestKind kind, const std::string& url,
+                   Transfer& transfer);
     Status applyOptions(const TransportOptions& options, RequestKind kind, const std::string& url,
                         Transfer& transfer) {
         curl_easy_reset(easy);
@@ -351,16 +354,19 @@ Status checkRequest(const std::string& url, RequestKind kind, bool started) {
 
 } // namespace
 
+Status HttpTransport::Handle::prepare(const TransportOptions& options, RequestKind kind,
+                                      const std::string& url, Transfer& transfer) {
+    if (Status allowed = checkRequest(url, kind, easy != nullptr && multi != nullptr); !allowed)
+        return allowed;
+    transfer.cancel = options.cancel;
+    transfer.bodyLimit = options.bodyLimits.limitFor(kind);
+    return applyOptions(options, kind, url, transfer);
+}
+
 Result<HttpResponse> HttpTransport::get(const std::string& url, RequestKind kind) {
-    const Status allowed =
-        checkRequest(url, kind, m_handle->easy != nullptr && m_handle->multi != nullptr);
-    if (!allowed)
-        return allowed.error();
     Transfer transfer;
-    transfer.cancel = m_options.cancel;
-    transfer.bodyLimit = m_options.bodyLimits.limitFor(kind);
-    if (Status applied = m_handle->applyOptions(m_options, kind, url, transfer); !applied)
-        return applied.error();
+    if (Status prepared = m_handle->prepare(m_options, kind, url, transfer); !prepared)
+        return prepared.error();
     if (curl_easy_setopt(m_handle->easy, CURLOPT_HTTPGET, 1L) != CURLE_OK)
         return Error{"The request to " + addressForMessages(url) +
                      " was not sent: libcurl refused to make it a GET."};
@@ -370,15 +376,9 @@ Result<HttpResponse> HttpTransport::get(const std::string& url, RequestKind kind
 Result<HttpResponse> HttpTransport::postMultipart(const std::string& url,
                                                   const std::vector<MultipartField>& fields) {
     constexpr RequestKind kind = RequestKind::ServiceChange;
-    const Status allowed =
-        checkRequest(url, kind, m_handle->easy != nullptr && m_handle->multi != nullptr);
-    if (!allowed)
-        return allowed.error();
     Transfer transfer;
-    transfer.cancel = m_options.cancel;
-    transfer.bodyLimit = m_options.bodyLimits.limitFor(kind);
-    if (Status applied = m_handle->applyOptions(m_options, kind, url, transfer); !applied)
-        return applied.error();
+    if (Status prepared = m_handle->prepare(m_options, kind, url, transfer); !prepared)
+        return prepared.error();
     const std::string cannotPrepare =
         "Could not prepare the upload to " + addressForMessages(url) + ".";
     MimePtr mime(curl_mime_init(m_handle->easy));
