@@ -25,8 +25,6 @@ public:
     }
 
 protected:
-    static constexpr int kWait = 15000;
-
     void logIn(const std::string& scenario = standinScenarios::basic()) {
         ASSERT_NO_FATAL_FAILURE(startStandin(scenario));
         pointAtStandin();
@@ -48,15 +46,6 @@ protected:
     static void waitForControls(const std::atomic<std::int32_t>& flag) {
         QTRY_VERIFY_WITH_TIMEOUT(
             flag.load() == 0 && Form1->Button1->isEnabled() && Form1->Edit1->isEnabled(), kWait);
-    }
-
-    static int rowOf(const std::string& itemId) {
-        const SnipeTable& table = Form1->snipeTable();
-        for (int row = 1; row < table.rowCount(); ++row) {
-            if (table.cell(ColItemId, row) == itemId)
-                return row;
-        }
-        return -1;
     }
 
     std::vector<std::string> queriesAfterLogin() {

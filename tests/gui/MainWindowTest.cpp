@@ -18,21 +18,6 @@ using namespace standinScenarios;
 
 namespace {
 
-constexpr int kWait = 15000;
-
-bool inputRowEnabled() {
-    return Form1->Button1->isEnabled() && Form1->Button4->isEnabled() &&
-           Form1->Edit1->isEnabled() && Form1->ComboBox1->isEnabled();
-}
-
-int tableRowOf(const SnipeTable& table, const std::string& itemId) {
-    for (int row = 1; row < table.rowCount(); ++row) {
-        if (table.cell(ColItemId, row) == itemId)
-            return row;
-    }
-    return -1;
-}
-
 std::string settingsAnswerScenario(const std::string& answer) {
     return std::string(R"({"accounts":[{"user":"zoe","password":"pw","answers":{"settings":)") +
            "\"" + answer + "\"}}]}";

@@ -16,20 +16,6 @@
 
 using namespace standinScenarios;
 
-namespace {
-
-constexpr int kWait = 15000;
-
-int tableRowOf(const SnipeTable& table, const std::string& itemId) {
-    for (int row = 1; row < table.rowCount(); ++row) {
-        if (table.cell(ColItemId, row) == itemId)
-            return row;
-    }
-    return -1;
-}
-
-} // namespace
-
 TEST_F(ProgramTest, PreferencesApplyOnlyWithOkAndKeepTheEntryLastSelected) {
     ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
     pointAtStandin();

@@ -3,6 +3,7 @@
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
 #include "StandinFixture.h"
+#include "StandinScenarios.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -15,7 +16,10 @@
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdlib>
@@ -49,6 +53,34 @@ protected:
         QDir::setCurrent(m_previousFolder);
         StandinTest::TearDown();
     }
+
+    // How long a test waits for the program's threads, which look for work every few seconds.
+    static constexpr int kWait = 15000;
+
+    // The program opened against the basic scenario, with alice's login set as if remembered.
+    void openAsBasicUser() {
+        ASSERT_NO_FATAL_FAILURE(startStandin(standinScenarios::basic()));
+        pointAtStandin();
+        openProgram();
+        UserName.set(standinScenarios::kUser);
+        Password.set(standinScenarios::kPasswordEncoded);
+    }
+
+    // The input row and the buttons that every operation disables while it runs.
+    static bool inputRowEnabled() {
+        return Form1->Button1->isEnabled() && Form1->Button4->isEnabled() &&
+               Form1->Edit1->isEnabled() && Form1->ComboBox1->isEnabled();
+    }
+
+    // The row of `table` (1 is the first below the headings) holding `itemId`; -1 when none.
+    static int tableRowOf(const SnipeTable& table, const std::string& itemId) {
+        for (int row = 1; row < table.rowCount(); ++row) {
+            if (table.cell(ColItemId, row) == itemId)
+                return row;
+        }
+        return -1;
+    }
+    static int rowOf(const std::string& itemId) { return tableRowOf(Form1->snipeTable(), itemId); }
 
     // Points the program at the running stand-in, as the demo script does.
     void pointAtStandin() {

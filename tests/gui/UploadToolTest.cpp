@@ -17,30 +17,11 @@
 
 using namespace standinScenarios;
 
-namespace {
-
-// The upload thread looks for work every five seconds; an upload then takes a moment.
-constexpr int kWait = 15000;
-
-int tableRowOf(const SnipeTable& table, const std::string& itemId) {
-    for (int row = 1; row < table.rowCount(); ++row) {
-        if (table.cell(ColItemId, row) == itemId)
-            return row;
-    }
-    return -1;
-}
-
-} // namespace
-
 class UploadToolTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
-        pointAtStandin();
-        openProgram();
-        UserName.set(kUser);
-        Password.set(kPasswordEncoded);
+        ASSERT_NO_FATAL_FAILURE(openAsBasicUser());
         UploadRequested.store(false);
         UploadCancelRequested.store(false);
         Form7->show();

@@ -17,21 +17,6 @@ using namespace standinScenarios;
 
 namespace {
 
-constexpr int kWait = 15000;
-
-bool inputRowEnabled() {
-    return Form1->Button1->isEnabled() && Form1->Button4->isEnabled() &&
-           Form1->Edit1->isEnabled() && Form1->ComboBox1->isEnabled();
-}
-
-int tableRowOf(const SnipeTable& table, const std::string& itemId) {
-    for (int row = 1; row < table.rowCount(); ++row) {
-        if (table.cell(ColItemId, row) == itemId)
-            return row;
-    }
-    return -1;
-}
-
 const std::string kLogin = std::string("username=alice&password=") + kPasswordEncoded;
 const std::string kCurrentTime = "getcurrenttime=1&application=-vkt210&notags=1";
 const std::string kMainList = kLogin + "&listsnipesmain=1&application=-vkt210&notags=1";
@@ -43,11 +28,7 @@ class WholeListCommandsTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
-        pointAtStandin();
-        openProgram();
-        UserName.set(kUser);
-        Password.set(kPasswordEncoded);
+        ASSERT_NO_FATAL_FAILURE(openAsBasicUser());
     }
 };
 
