@@ -71,40 +71,34 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-namespace {
-
 // Both ends never block: a worker's wake must not wait for the window thread, and the window
 // thread reads until the pipe is empty.
-bool openWakePipe(int& readEnd, int& writeEnd) {
+WindowHandOff::WakePipe::WakePipe() {
     int ends[2];
     if (::pipe(ends) != 0)
-        return false;
+        throw std::runtime_error("The window thread's hand-off could not open its pipe.");
+    readEnd = ends[0];
+    writeEnd = ends[1];
     for (int end : ends) {
         ::fcntl(end, F_SETFD, FD_CLOEXEC);
         ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
     }
-    readEnd = ends[0];
-    writeEnd = ends[1];
-    return true;
 }
 
-} // namespace
+WindowHandOff::WakePipe::~WakePipe() {
+    ::close(readEnd);
+    ::close(writeEnd);
+}
 
-WindowHandOff::WindowHandOff(QObject* context) : m_context(context) {
-    if (!openWakePipe(m_wakeRead, m_wakeWrite))
-        throw std::runtime_error("The window thread's hand-off could not open its pipe.");
-    m_receiver = std::make_unique<Receiver>(*this, m_wakeRead);
+WindowHandOff::WindowHandOff(QObject* context)
+    : m_context(context), m_receiver(std::make_unique<Receiver>(*this, m_wake.readEnd)) {
     if (context != nullptr)
         m_receiver->moveToThread(context->thread());
 }
 
 WindowHandOff::~WindowHandOff() {
+    // Once closing has begun no worker writes to the pipe, which closes after this body.
     beginClosing();
-    m_receiver.reset();
-    std::lock_guard lock(m_mutex);
-    ::close(m_wakeRead);
-    ::close(m_wakeWrite);
-    m_wakeWrite = -1;
 }
 
 void WindowHandOff::drain() {
@@ -143,7 +137,7 @@ bool WindowHandOff::run(const std::function<void()>& fn) {
         // Under the lock, so the pipe cannot be closed between the check above and the write.
         // A full pipe already holds a wake that has not been read, which drains this job too.
         const char wake = 1;
-        [[maybe_unused]] const auto written = ::write(m_wakeWrite, &wake, 1);
+        [[maybe_unused]] const auto written = ::write(m_wake.writeEnd, &wake, 1);
     }
     bool ran = false;
     std::exception_ptr failure;

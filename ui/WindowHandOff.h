@@ -47,8 +47,16 @@ private:
     // the jobs pass through m_queue under m_mutex and the wake through a plain file
     // descriptor, hand-overs the thread sanitizer can follow, where Qt's event queue would
     // hide them inside a library built without it.
-    int m_wakeRead = -1;
-    int m_wakeWrite = -1;
+    // Both ends are closed when the hand-off goes, after the receiver that watches them.
+    struct WakePipe {
+        int readEnd = -1;
+        int writeEnd = -1;
+        WakePipe();
+        ~WakePipe();
+        WakePipe(const WakePipe&) = delete;
+        WakePipe& operator=(const WakePipe&) = delete;
+    };
+    WakePipe m_wake;
     // Lives on the window thread and owns the socket notifier.
     std::unique_ptr<Receiver> m_receiver;
     std::deque<std::shared_ptr<Job>> m_queue;
