@@ -11,6 +11,7 @@
 #include "AppFonts.h"
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
+#include "StandinEnvironment.h"
 #include "StandinServer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -96,14 +97,6 @@ std::uintmax_t pageBytesRead(const std::vector<PageFile>& pages) {
     for (int row = 0; row < kRows; ++row)
         bytes += pages[row % pages.size()].size;
     return bytes;
-}
-
-void pointAtStandin(const StandinServer& standin) {
-    setenv("VEMLO_SERVICE_URL", standin.serviceUrl().c_str(), 1);
-    setenv("VEMLO_EBAY_US_URL", standin.ebayUsUrl().c_str(), 1);
-    setenv("VEMLO_EBAY_MOTORS_URL", standin.ebayMotorsUrl().c_str(), 1);
-    setenv("VEMLO_EBAY_DE_URL", standin.ebayDeUrl().c_str(), 1);
-    setenv("VEMLO_CA_FILE", standin.caFile().c_str(), 1);
 }
 
 // Runs one pass on a worker of its own, as the scheduler does, keeping the window thread's

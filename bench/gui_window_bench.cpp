@@ -11,6 +11,7 @@
 #include "AppFonts.h"
 #include "NullSecretStore.h"
 #include "ProgramWindows.h"
+#include "StandinEnvironment.h"
 #include "StandinServer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -44,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -108,14 +111,6 @@ bool logShows(const StandinServer& standin, const char* queryPart) {
     return false;
 }
 
-void pointAtStandin(const StandinServer& standin) {
-    setenv("VEMLO_SERVICE_URL", standin.serviceUrl().c_str(), 1);
-    setenv("VEMLO_EBAY_US_URL", standin.ebayUsUrl().c_str(), 1);
-    setenv("VEMLO_EBAY_MOTORS_URL", standin.ebayMotorsUrl().c_str(), 1);
-    setenv("VEMLO_EBAY_DE_URL", standin.ebayDeUrl().c_str(), 1);
-    setenv("VEMLO_CA_FILE", standin.caFile().c_str(), 1);
-}
-
 void resetProgramState() {
     UserName.set(UrlEncode(kUser));
     Password.set(UrlEncode(kPassword));
@@ -132,6 +127,26 @@ bool refreshed() {
            Form1->Button4->isEnabled();
 }
 
+// What a refresh that did not end within the limit left behind, for whoever runs the benchmark.
+void reportUnfinishedRefresh(const StandinServer& standin) {
+    // A refresh that shows a message waits for the user, who is not here.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+            std::fprintf(stderr, "gui_window_bench: the program shows \"%s\"\n",
+                         box->text().toUtf8().constData());
+    }
+    // The refresh thread reads every row's item page after the lists: a slow page site shows
+    // here as many page requests and a refresh flag still raised.
+    std::fprintf(stderr, "gui_window_bench: refresh flag %d, %d rows, refresh button %s\n",
+                 static_cast<int>(RefreshRequested.load()), Form1->snipeTable().rowCount() - 1,
+                 Form1->Button4->isEnabled() ? "enabled" : "disabled");
+    std::map<std::string, int> bySite;
+    for (const LoggedRequest& request : standin.requestLog())
+        ++bySite[request.server];
+    for (const auto& [site, count] : bySite)
+        std::fprintf(stderr, "  %s: %d requests\n", site.c_str(), count);
+}
+
 // One refresh of the whole list as "Refresh Vemlo Status" starts it; returns the stall, or a
 // negative value when the refresh did not fill the table.
 double measureRefreshStall(StandinServer& standin) {
@@ -142,8 +157,10 @@ double measureRefreshStall(StandinServer& standin) {
     const bool done = runEventsUntil(
         [&] { return refreshed() && logShows(standin, "listsnipesmirror=1"); }, kGiveUpMs);
     probe.stop();
-    if (!done)
+    if (!done) {
+        reportUnfinishedRefresh(standin);
         return -1.0;
+    }
     std::printf("refresh: %ld probe ticks, longest stall %.1f ms\n", probe.ticks(),
                 probe.stallMs());
     return probe.stallMs();

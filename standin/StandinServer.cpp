@@ -168,6 +168,10 @@ struct StandinServer::Impl {
     std::vector<LoggedRequest> log;
     // Per server: what was sent since the log was last cleared.
     std::map<std::string, SiteTraffic> traffic;
+    // Requests recorded per server: the library counts an answer only after writing it, so a
+    // client can hold the whole answer before it is counted; traffic() waits for the count.
+    std::map<std::string, std::uint64_t> answersBegun;
+    std::condition_variable answerCounted;
     std::atomic<int> skew{0};
     std::atomic<std::uint64_t> handshakes{0};
     std::atomic<std::uint64_t> handshakesBefore{0};
@@ -250,6 +254,10 @@ void StandinServer::Impl::configure(Listener& listener, const char* logName) {
     // A price pass reads every row's page over one kept-alive connection; the library's
     // default of five requests per connection would make it open dozens.
     server.set_keep_alive_max_count(100000);
+    // The library writes an answer's headers and body separately; with Nagle's algorithm on,
+    // the body then waits for the client's delayed acknowledgement, some 40 ms per answer, a
+    // delay no real server adds.
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(3, 0);
     server.set_payload_max_length(kMaxUploadBytes);
 }
@@ -257,6 +265,7 @@ void StandinServer::Impl::configure(Listener& listener, const char* logName) {
 void StandinServer::Impl::clearLog() {
     std::lock_guard<std::mutex> lock(stateMutex);
     log.clear();
+    answersBegun.clear();
     traffic.clear();
     for (Listener* listener : {&api, &us, &motors, &de})
         listener->acceptedBefore = listener->accepted.load();
@@ -280,6 +289,7 @@ void StandinServer::Impl::countAnswer(const char* server, const httplib::Respons
     if (res.has_header("Content-Encoding"))
         ++site.compressedAnswers;
     site.bytesSent += bytes;
+    answerCounted.notify_all();
 }
 
 void StandinServer::Impl::record(const char* server, const httplib::Request& req,
@@ -289,6 +299,7 @@ void StandinServer::Impl::record(const char* server, const httplib::Request& req
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         log.push_back(entry);
+        ++answersBegun[server];
     }
     std::lock_guard<std::mutex> lock(observerMutex);
     if (observer)
@@ -685,7 +696,16 @@ ConnectionCounts StandinServer::connectionCounts() const {
 }
 
 SiteTraffic StandinServer::traffic(const std::string& server) const {
-    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    std::unique_lock<std::mutex> lock(m_impl->stateMutex);
+    const auto counted = [&] {
+        const auto begun = m_impl->answersBegun.find(server);
+        const auto site = m_impl->traffic.find(server);
+        const std::uint64_t answered = site == m_impl->traffic.end() ? 0 : site->second.answers;
+        return begun == m_impl->answersBegun.end() || answered >= begun->second;
+    };
+    // An answer whose connection was dropped, or that is still held, may never be counted;
+    // a second is far more than writing any answer on loopback takes.
+    m_impl->answerCounted.wait_for(lock, std::chrono::seconds(1), counted);
     const auto found = m_impl->traffic.find(server);
     return found == m_impl->traffic.end() ? SiteTraffic{} : found->second;
 }

@@ -22,14 +22,6 @@ namespace scenarios = standinScenarios;
 
 const Login kAlice{scenarios::kUser, scenarios::kPasswordEncoded};
 
-TransportOptions shortOptions(const std::string& caFile) {
-    TransportOptions options;
-    options.caFile = caFile;
-    options.connectTimeout = 5s;
-    options.answerTimeout = 5s;
-    return options;
-}
-
 // The command of a logged service request, by the flag or item parameter its query starts
 // with after the login.
 std::string commandOf(const LoggedRequest& request) {

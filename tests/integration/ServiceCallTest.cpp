@@ -19,14 +19,6 @@ namespace scenarios = standinScenarios;
 
 const Login kAlice{scenarios::kUser, scenarios::kPasswordEncoded};
 
-TransportOptions shortOptions(const std::string& caFile) {
-    TransportOptions options;
-    options.caFile = caFile;
-    options.connectTimeout = 5s;
-    options.answerTimeout = 5s;
-    return options;
-}
-
 class ServiceCallTest : public StandinTest {};
 
 TEST_F(ServiceCallTest, OutcomeTellsWhetherTheHandlerRan) {

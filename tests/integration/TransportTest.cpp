@@ -35,15 +35,6 @@ void expectNoQueryIn(const std::string& message) {
         EXPECT_EQ(message.find(part), std::string::npos) << part << " in: " << message;
 }
 
-TransportOptions shortOptions(const std::string& caFile,
-                              std::chrono::milliseconds answerTimeout = 5s) {
-    TransportOptions options;
-    options.caFile = caFile;
-    options.connectTimeout = 5s;
-    options.answerTimeout = answerTimeout;
-    return options;
-}
-
 // A pair of tiny servers of our own for what the stand-in does not play: redirects between
 // schemes and a look at the raw parts of a multipart body.
 class LocalServers {

@@ -36,3 +36,11 @@ std::vector<LoggedRequest> apiRequests(const StandinServer& standin) {
             out.push_back(std::move(request));
     return out;
 }
+
+TransportOptions shortOptions(const std::string& caFile, std::chrono::milliseconds answerTimeout) {
+    TransportOptions options;
+    options.caFile = caFile;
+    options.connectTimeout = std::chrono::seconds(5);
+    options.answerTimeout = answerTimeout;
+    return options;
+}

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "net/Endpoints.h"
 #include "StandinServer.h"
+#include "net/Endpoints.h"
+#include "net/HttpTransport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,3 +30,8 @@ private:
 
 // The requests the stand-in's API server received (service and upload), in order.
 std::vector<LoggedRequest> apiRequests(const StandinServer& standin);
+
+// Transport options for tests: the stand-in's CA, and limits short enough that a test which
+// goes wrong ends in seconds rather than at the program's own limits.
+TransportOptions shortOptions(const std::string& caFile,
+                              std::chrono::milliseconds answerTimeout = std::chrono::seconds(5));
