@@ -1,8 +1,9 @@
 #include "ChangeCommands.h"
 
-#include "EnvironmentLogin.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
+#include "ProgramName.h"
+#include "ServiceEnvironment.h"
 #include "net/Endpoints.h"
 #include "net/HttpTransport.h"
 #include "service/AddRequest.h"
@@ -14,7 +15,6 @@
 #include "text/CommentEncoding.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -53,18 +53,9 @@ int exitForCall(const CallResult& call) {
     return kExitTransportFailed;
 }
 
-// The service's addresses; a plain service address ends the tool before anything is sent.
-Endpoints serviceEndpoints() {
-    Result<Endpoints> endpoints = endpointsFromEnvironment();
-    if (!endpoints) {
-        showMessage(endpoints.error().message);
-        std::exit(kExitUsageOrFile);
-    }
-    return std::move(endpoints).value();
-}
-
 struct Service {
-    Endpoints endpoints = serviceEndpoints();
+    explicit Service(Endpoints given) : endpoints(std::move(given)) {}
+    Endpoints endpoints;
     HttpTransport transport{transportOptionsFor(endpoints)};
 };
 
@@ -194,8 +185,11 @@ int runAddCommand(const std::vector<std::string_view>& args, const UsageError& u
     const std::optional<Login> login = loginFromEnvironment("add");
     if (!login)
         return kExitUsageOrFile;
+    std::optional<Endpoints> endpoints = serviceEndpointsFromEnvironment("add");
+    if (!endpoints)
+        return kExitUsageOrFile;
 
-    Service service;
+    Service service(std::move(*endpoints));
     const SettingsFetch fetch = fetchSettings(service, *login);
     if (!fetch.settings)
         return fetch.exitStatus;
@@ -217,8 +211,7 @@ int runAddCommand(const std::vector<std::string_view>& args, const UsageError& u
         if (settings.includeComments)
             input.comment = comment->second;
         else
-            std::cerr << "vemlo-inspect add: the account does not use comments; the comment is "
-                         "not sent\n";
+            complain("add") << "the account does not use comments; the comment is not sent\n";
     }
     return sendChange(service, ServiceCommand::Add, *login,
                       addRequestValues(input, settings.includeComments, settings.mirrorSubscriber));
@@ -234,7 +227,10 @@ int runDeleteCommand(const std::vector<std::string_view>& args, const UsageError
     const std::optional<Login> login = loginFromEnvironment("delete");
     if (!login)
         return kExitUsageOrFile;
-    Service service;
+    std::optional<Endpoints> endpoints = serviceEndpointsFromEnvironment("delete");
+    if (!endpoints)
+        return kExitUsageOrFile;
+    Service service(std::move(*endpoints));
     return sendChange(service, ServiceCommand::Delete, *login,
                       deleteRequestValues(options->at("--item")));
 }

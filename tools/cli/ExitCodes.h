@@ -1,6 +1,6 @@
 #pragma once
 
-// What vemlo-inspect's exit status means; the usage text repeats it.
+// What the command-line tool's exit status means; the usage text repeats it.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsageOrFile = 1;
 inline constexpr int kExitConversionError = 2;

@@ -1,8 +1,8 @@
 #include "RefreshCommand.h"
 
-#include "EnvironmentLogin.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
+#include "ServiceEnvironment.h"
 #include "TablePrinter.h"
 #include "net/Endpoints.h"
 #include "service/RefreshStatus.h"
@@ -15,11 +15,9 @@ int runRefreshCommand() {
     if (!login)
         return kExitUsageOrFile;
 
-    const Result<Endpoints> configured = endpointsFromEnvironment();
-    if (!configured) {
-        std::cerr << "vemlo-inspect refresh: " << escapedText(configured.error().message) << '\n';
+    const std::optional<Endpoints> configured = serviceEndpointsFromEnvironment("refresh");
+    if (!configured)
         return kExitUsageOrFile;
-    }
     const Endpoints& endpoints = *configured;
     HttpTransport transport(transportOptionsFor(endpoints));
     RefreshSettings settings;

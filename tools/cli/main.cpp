@@ -1,4 +1,5 @@
-// vemlo-inspect: the program's own text handling on the command line, for support and tests.
+// The command-line tool: the program's own text handling on the command line, for support and
+// tests.
 
 #include "ChangeCommands.h"
 #include "EscapedText.h"
@@ -6,6 +7,7 @@
 #include "ListCommand.h"
 #include "MergeCommand.h"
 #include "PriceCommand.h"
+#include "ProgramName.h"
 #include "RefreshCommand.h"
 #include "UploadCommand.h"
 #include "table/TimeLeft.h"
@@ -21,43 +23,43 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    R"(usage:
-  vemlo-inspect time-left SECONDS
+constexpr const char* kCommands =
+    R"(commands:
+  time-left SECONDS
       the "Time To End" text for SECONDS left
-  vemlo-inspect urlencode TEXT
-  vemlo-inspect urldecode TEXT
+  urlencode TEXT
+  urldecode TEXT
       the login's URL coding of TEXT
-  vemlo-inspect merge --main FILE [--mirror FILE] [--comments] [--now EPOCH]
+  merge --main FILE [--mirror FILE] [--comments] [--now EPOCH]
       merges saved main and mirror list answers (read as UTF-8) into an empty table
       and prints it; --now fixes the service's clock at EPOCH for "Time To End"
-  vemlo-inspect price --page FILE [--charset NAME] [--row N] [--item ID] [--high TEXT]
-                      [--time-left TEXT]
+  price --page FILE [--charset NAME] [--row N] [--item ID] [--high TEXT]
+        [--time-left TEXT]
       reads a saved eBay item page (decoded from NAME, UTF-8 by default) as the price
       refresh reads it for a row with those cells (row 1, item "1", empty "High Bid",
       "Time To End" "1 m, 0 s" unless given) and prints one line: the outcome
       (unreadable, unavailable, no-label, no-price-start, price, page-price), the price
       text, "High Bid" after the read, PriceChanged (0 or 1), the status panel (0, 1 or
       -) and the status text
-  vemlo-inspect refresh
+  refresh
       runs "Refresh Status" against the service (VEMLO_SERVICE_URL, VEMLO_CA_FILE)
       with the login in VEMLO_USER and VEMLO_PASSWORD, and prints the table
-  vemlo-inspect purge | import-ebay | import-vemlo
+  purge | import-ebay | import-vemlo
       sends "Purge Completed", the import of the eBay watch list or of the Vemlo
       watch list as the program does (no settings request, no refresh); login as
       for refresh
-  vemlo-inspect upload FILE
+  upload FILE
       uploads the backup file FILE as the upload tool does and prints its line
       count first; login as for refresh
-  vemlo-inspect encode-comment TEXT
+  encode-comment TEXT
       the comment as an add request carries it
-  vemlo-inspect add --item ID --bid BID [--group G] [--offset-main N]
-                    [--offset-mirror N] [--comment TEXT]
+  add --item ID --bid BID [--group G] [--offset-main N]
+      [--offset-mirror N] [--comment TEXT]
       fetches the account's settings, then adds the snipe as the "Add" button does;
       --group is the position in the group box (0 "Not grouped", the default, to 10);
       the offsets are texts the account's offset boxes hold (default: the account's);
       a comment is sent only when the account uses comments
-  vemlo-inspect delete --item ID
+  delete --item ID
       deletes the snipe of the item; add and delete take the login as refresh does
 
 Output is tab-separated; in every printed text tab, line end, carriage return and
@@ -74,7 +76,7 @@ service could not be reached, 4 the service answered without confirming.
 // One line that names the problem: the whole usage text would bury it, and a script that reads
 // standard error wants the reason, not the manual.
 int usageError(const std::string& problem) {
-    std::cerr << "vemlo-inspect: " << problem << " (vemlo-inspect --help shows the usage)\n";
+    complain() << problem << " (" << programName() << " --help shows the usage)\n";
     return kExitUsageOrFile;
 }
 
@@ -166,6 +168,7 @@ int price(const std::vector<std::string_view>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    setProgramName(argc > 0 ? argv[0] : "");
     if (argc < 2)
         return usageError("no command given");
     const std::string_view command = argv[1];
@@ -205,7 +208,7 @@ int main(int argc, char** argv) {
     if (command == "delete")
         return runDeleteCommand(args, usageError);
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
+        std::cout << "usage: " << programName() << " COMMAND [ARGUMENTS]\n\n" << kCommands;
         return kExitOk;
     }
     return usageError("unknown command: " + escapedText(command));

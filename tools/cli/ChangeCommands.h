@@ -8,13 +8,13 @@
 // Reports a command line the tool cannot use and gives the usage exit status.
 using UsageError = std::function<int(const std::string& problem)>;
 
-// vemlo-inspect encode-comment TEXT: the comment as the add request carries it.
+// encode-comment TEXT: the comment as the add request carries it.
 int runEncodeCommentCommand(const std::vector<std::string_view>& args,
                             const UsageError& usageError);
 
-// vemlo-inspect add --item ID --bid BID [--group G] [--offset-main N] [--offset-mirror N]
+// add --item ID --bid BID [--group G] [--offset-main N] [--offset-mirror N]
 // [--comment TEXT]: the account's settings, then the add as the program composes it.
 int runAddCommand(const std::vector<std::string_view>& args, const UsageError& usageError);
 
-// vemlo-inspect delete --item ID: the delete alone.
+// delete --item ID: the delete alone.
 int runDeleteCommand(const std::vector<std::string_view>& args, const UsageError& usageError);

@@ -1,8 +1,8 @@
 #include "UploadCommand.h"
 
-#include "EnvironmentLogin.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
+#include "ServiceEnvironment.h"
 #include "net/Endpoints.h"
 #include "service/BackupUpload.h"
 #include "service/UploadForm.h"
@@ -14,11 +14,9 @@ int runUploadCommand(const std::string& path) {
     if (!login)
         return kExitUsageOrFile;
 
-    const Result<Endpoints> configured = endpointsFromEnvironment();
-    if (!configured) {
-        std::cerr << "vemlo-inspect upload: " << escapedText(configured.error().message) << '\n';
+    const std::optional<Endpoints> configured = serviceEndpointsFromEnvironment("upload");
+    if (!configured)
         return kExitUsageOrFile;
-    }
     const Endpoints& endpoints = *configured;
     HttpTransport transport(transportOptionsFor(endpoints));
     UploadSettings settings;

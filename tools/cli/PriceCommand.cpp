@@ -1,5 +1,7 @@
 #include "PriceCommand.h"
 
+#include "ProgramName.h"
+
 #include "EscapedText.h"
 #include "ExitCodes.h"
 #include "prices/ItemPageRead.h"
@@ -15,14 +17,14 @@ namespace {
 std::optional<std::string> readWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::cerr << "vemlo-inspect: could not open " << escapedText(path) << ": "
-                  << std::strerror(errno) << '\n';
+        complain() << "could not open " << escapedText(path) << ": " << std::strerror(errno)
+                   << '\n';
         return std::nullopt;
     }
     std::ostringstream content;
     content << file.rdbuf();
     if (file.bad()) {
-        std::cerr << "vemlo-inspect: could not read " << escapedText(path) << '\n';
+        complain() << "could not read " << escapedText(path) << '\n';
         return std::nullopt;
     }
     return content.str();

@@ -1,8 +1,8 @@
 #include "ListCommand.h"
 
-#include "EnvironmentLogin.h"
 #include "EscapedText.h"
 #include "ExitCodes.h"
+#include "ServiceEnvironment.h"
 #include "net/Endpoints.h"
 #include "service/CommandAnswer.h"
 #include "service/ServiceCall.h"
@@ -14,12 +14,9 @@ int runListCommand(ServiceCommand command, std::string_view name) {
     if (!login)
         return kExitUsageOrFile;
 
-    const Result<Endpoints> configured = endpointsFromEnvironment();
-    if (!configured) {
-        std::cerr << "vemlo-inspect " << name << ": " << escapedText(configured.error().message)
-                  << '\n';
+    const std::optional<Endpoints> configured = serviceEndpointsFromEnvironment(name);
+    if (!configured)
         return kExitUsageOrFile;
-    }
     const Endpoints& endpoints = *configured;
     HttpTransport transport(transportOptionsFor(endpoints));
     bool confirmed = false;

@@ -23,6 +23,14 @@ extern char** environ;
 
 namespace {
 
+// The tool names itself as it was started; the tests start it by its path.
+const std::string kTool = std::filesystem::path(VEMLO_TOOL_PATH).filename().string();
+
+// `text` with a leading "TOOL" replaced by the tool's name.
+std::string withToolName(const std::string& text) {
+    return text.rfind("TOOL", 0) == 0 ? kTool + text.substr(4) : text;
+}
+
 namespace fs = std::filesystem;
 namespace scenarios = standinScenarios;
 
@@ -56,7 +64,7 @@ std::vector<std::string> lines(const std::string& text) {
 // see the usage, rather than the whole usage text.
 void expectOneLineProblem(const ProcessResult& result, const std::string& problem,
                           const std::string& label) {
-    EXPECT_EQ(result.err, "vemlo-inspect: " + problem + " (vemlo-inspect --help shows the usage)\n")
+    EXPECT_EQ(result.err, kTool + ": " + problem + " (" + kTool + " --help shows the usage)\n")
         << label;
 }
 
@@ -72,10 +80,10 @@ std::vector<std::string> fields(const std::string& line) {
     }
 }
 
-class InspectTest : public StandinTest {
+class CommandLineToolTest : public StandinTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vemlo-inspect-test-XXXXXX";
+        char pattern[] = "/tmp/vemlo-tool-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
     }
@@ -91,7 +99,7 @@ protected:
         return path;
     }
 
-    // Runs vemlo-inspect with the given arguments. The VEMLO_ variables of the test's own
+    // Runs the tool with the given arguments. The VEMLO_ variables of the test's own
     // environment are left out; `environment` gives the ones the run should see.
     ProcessResult run(const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& environment = {}) {
@@ -107,7 +115,7 @@ protected:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
 
-        std::vector<std::string> argText = {VEMLO_INSPECT_PATH};
+        std::vector<std::string> argText = {VEMLO_TOOL_PATH};
         argText.insert(argText.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : argText)
@@ -124,11 +132,11 @@ protected:
                                          0600);
         pid_t pid = 0;
         const int spawned =
-            posix_spawn(&pid, VEMLO_INSPECT_PATH, &actions, nullptr, argv.data(), envp.data());
+            posix_spawn(&pid, VEMLO_TOOL_PATH, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ProcessResult result;
         if (spawned != 0) {
-            ADD_FAILURE() << "could not start " << VEMLO_INSPECT_PATH;
+            ADD_FAILURE() << "could not start " << VEMLO_TOOL_PATH;
             return result;
         }
         // A guard against a hang, not a measure of speed.
@@ -138,7 +146,7 @@ protected:
             if (std::chrono::steady_clock::now() > giveUp) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
-                ADD_FAILURE() << "vemlo-inspect did not end";
+                ADD_FAILURE() << "the tool did not end";
                 return result;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -161,7 +169,7 @@ private:
     fs::path m_dir;
 };
 
-TEST_F(InspectTest, TimeLeftAndUrlCoding) {
+TEST_F(CommandLineToolTest, TimeLeftAndUrlCoding) {
     struct Case {
         std::vector<std::string> args;
         int exitStatus;
@@ -211,7 +219,7 @@ std::string record(const std::vector<std::string>& fieldTexts) {
     return text;
 }
 
-TEST_F(InspectTest, MergePrintsTheTableOfSavedAnswers) {
+TEST_F(CommandLineToolTest, MergePrintsTheTableOfSavedAnswers) {
     const fs::path main = file(
         "main.txt",
         "OK MAIN LISTED\n" +
@@ -240,7 +248,7 @@ TEST_F(InspectTest, MergePrintsTheTableOfSavedAnswers) {
               }));
 }
 
-TEST_F(InspectTest, MergeWithComments) {
+TEST_F(CommandLineToolTest, MergeWithComments) {
     const fs::path main = file(
         "main.txt", "OK MAIN LISTED" +
                         record({"5", "1700000060", "1", "2", "N", "", "t", "0", "-", "6",
@@ -258,7 +266,7 @@ TEST_F(InspectTest, MergeWithComments) {
               }));
 }
 
-TEST_F(InspectTest, MergeMessagesAndFailures) {
+TEST_F(CommandLineToolTest, MergeMessagesAndFailures) {
     const fs::path noMarker = file("nomarker.txt", "<html>Internal error</html>");
     const fs::path badGroup =
         file("badgroup.txt",
@@ -326,7 +334,7 @@ TEST_F(InspectTest, MergeMessagesAndFailures) {
     }
 }
 
-TEST_F(InspectTest, RefreshPrintsTheAccountsTable) {
+TEST_F(CommandLineToolTest, RefreshPrintsTheAccountsTable) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
     const ProcessResult result =
         run({"refresh"}, serviceEnvironment(scenarios::kUser, scenarios::kPassword));
@@ -355,7 +363,7 @@ TEST_F(InspectTest, RefreshPrintsTheAccountsTable) {
               "&notags=1");
 }
 
-TEST_F(InspectTest, RefreshFailures) {
+TEST_F(CommandLineToolTest, RefreshFailures) {
     const std::string badGroupScenario = R"json({"accounts": [{"user": "alice",
       "password": "secret pass&1", "answers": {"mainlist":
       "OK MAIN LISTED|#!#|42|#!#|1|#!#|1|#!#|2|#!#|N|#!#||#!#|t|#!#|2/|#!#|-|#!#|6|#!#|"}}]})json";
@@ -405,8 +413,7 @@ TEST_F(InspectTest, RefreshFailures) {
         const ProcessResult result = run({"refresh"}, environment);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "vemlo-inspect refresh: VEMLO_SERVICE_URL is " +
-                                  standin().ebayUsUrl() +
+        EXPECT_EQ(result.err, kTool + " refresh: VEMLO_SERVICE_URL is " + standin().ebayUsUrl() +
                                   ", which is not an https:// address. The service is only ever "
                                   "reached over HTTPS, since every request carries the password; "
                                   "set VEMLO_SERVICE_URL to the service's https:// address. "
@@ -423,7 +430,7 @@ TEST_F(InspectTest, RefreshFailures) {
     }
 }
 
-TEST_F(InspectTest, PriceOfASavedPage) {
+TEST_F(CommandLineToolTest, PriceOfASavedPage) {
     const std::string auction = file("auction.html", "<div>Current bid: US $12.50</div>").string();
     const std::string shown =
         file("shown.html", "<div data-testid=x-price-primary><span>EUR 164,00</span></div>")
@@ -487,7 +494,7 @@ TEST_F(InspectTest, PriceOfASavedPage) {
     }
 }
 
-TEST_F(InspectTest, EncodeCommentPrintsTheEncodedBytes) {
+TEST_F(CommandLineToolTest, EncodeCommentPrintsTheEncodedBytes) {
     EXPECT_EQ(run({"encode-comment", "a&&b c"}).out, "a b%20c\n");
     EXPECT_EQ(run({"encode-comment", ""}).out, "\n");
     EXPECT_EQ(run({"encode-comment", std::string(300, 'q')}).out, std::string(255, 'q') + "\n");
@@ -501,10 +508,11 @@ struct ChangeCase {
     std::vector<std::string> args;
     int exitStatus;
     std::vector<std::string> queries; // after the login; the settings request comes first
-    const char* errorStart;           // start of the one line on stderr; "" for none
+    const char*
+        errorStart; // start of the one line on stderr ("TOOL" for the tool's name); "" for none
 };
 
-TEST_F(InspectTest, AddAndDeleteSendTheProgramsRequests) {
+TEST_F(CommandLineToolTest, AddAndDeleteSendTheProgramsRequests) {
     const std::string alice = "username=alice&password=secret+pass%261";
     const std::string bob = "username=bob&password=builder";
     const std::string tail = "&application=-vkt210&notags=1";
@@ -534,7 +542,7 @@ TEST_F(InspectTest, AddAndDeleteSendTheProgramsRequests) {
          4,
          {bob + settings, bob + "&itemid=110000000008&maxbid=1+0%26x%3D%23&snipegroup=0" + tail +
                               "&bidoffset=6&bidoffsetmirror=6"},
-         "vemlo-inspect add: the account does not use comments"},
+         "TOOL add: the account does not use comments"},
         {"refused add",
          scenarios::kUser,
          scenarios::kPassword,
@@ -549,14 +557,14 @@ TEST_F(InspectTest, AddAndDeleteSendTheProgramsRequests) {
          {"add", "--item", scenarios::kFreeItem, "--bid", "5", "--offset-main", "8"},
          1,
          {bob + settings},
-         "vemlo-inspect: --offset-main for this account is one of: 6"},
+         "TOOL: --offset-main for this account is one of: 6"},
         {"group out of range",
          scenarios::kUser,
          scenarios::kPassword,
          {"add", "--item", scenarios::kFreeItem, "--bid", "5", "--group", "11"},
          1,
          {},
-         "vemlo-inspect: --group"},
+         "TOOL: --group"},
         {"delete",
          scenarios::kUser,
          scenarios::kPassword,
@@ -593,12 +601,13 @@ TEST_F(InspectTest, AddAndDeleteSendTheProgramsRequests) {
         if (*c.errorStart == '\0')
             EXPECT_EQ(result.err, "") << c.name;
         else
-            EXPECT_EQ(result.err.rfind(c.errorStart, 0), 0u) << c.name << ": " << result.err;
+            EXPECT_EQ(result.err.rfind(withToolName(c.errorStart), 0), 0u)
+                << c.name << ": " << result.err;
         EXPECT_EQ(result.err.find("vkt1.php"), std::string::npos) << c.name;
     }
 }
 
-TEST_F(InspectTest, ChangeWithoutAnAnswer) {
+TEST_F(CommandLineToolTest, ChangeWithoutAnAnswer) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
     standin().setFault("delete", FaultSpec{"drop"});
     const ProcessResult deleted = run({"delete", "--item", scenarios::kTelescope},
@@ -624,7 +633,7 @@ TEST_F(InspectTest, ChangeWithoutAnAnswer) {
 
 } // namespace
 
-TEST_F(InspectTest, WholeListCommandsSendExactlyTheirRequest) {
+TEST_F(CommandLineToolTest, WholeListCommandsSendExactlyTheirRequest) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
     const std::string login = std::string("username=alice&password=") + scenarios::kPasswordEncoded;
     struct Case {
@@ -653,7 +662,7 @@ TEST_F(InspectTest, WholeListCommandsSendExactlyTheirRequest) {
     }
 }
 
-TEST_F(InspectTest, WholeListCommandsReportWhatTheProgramWouldShow) {
+TEST_F(CommandLineToolTest, WholeListCommandsReportWhatTheProgramWouldShow) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
     const auto environment = serviceEnvironment(scenarios::kUser, scenarios::kPassword);
     struct Case {
@@ -690,7 +699,7 @@ TEST_F(InspectTest, WholeListCommandsReportWhatTheProgramWouldShow) {
     EXPECT_EQ(run({"import-ebay", "extra"}, environment).exitStatus, 1);
 }
 
-TEST_F(InspectTest, UploadPrintsTheLineCountAndEndsAsTheServiceAnswered) {
+TEST_F(CommandLineToolTest, UploadPrintsTheLineCountAndEndsAsTheServiceAnswered) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
     const auto environment = serviceEnvironment(scenarios::kUser, scenarios::kPassword);
     const fs::path backup =
