@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -11,6 +12,8 @@
 
 // The console reporter of every benchmark program: it shows the runs as usual and keeps each
 // benchmark's times per iteration, from which the program works out its figures at the end.
+// Run with repetitions (--benchmark_repetitions), a benchmark's time is the median of its
+// repetitions, so a moment of load on a shared machine moves a figure less.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     // Colour codes only on a terminal: piped into a log, a stray reset would stick to the
@@ -22,8 +25,9 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred)
                 continue;
             const auto iterations = static_cast<double>(run.iterations);
-            m_times[run.run_name.function_name] = {run.cpu_accumulated_time / iterations,
-                                                   run.real_accumulated_time / iterations};
+            Times& times = m_times[run.run_name.function_name];
+            times.processor.push_back(run.cpu_accumulated_time / iterations);
+            times.wall.push_back(run.real_accumulated_time / iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -33,21 +37,31 @@ public:
     // wall-clock time would measure them as well.
     double seconds(const std::string& name) const {
         const auto found = m_times.find(name);
-        return found == m_times.end() ? 0.0 : found->second.processor;
+        return found == m_times.end() ? 0.0 : median(found->second.processor);
     }
 
     // Wall-clock seconds per iteration, 0 as above: for work spread over several threads, a
     // server and the network, which the calling thread's processor time does not see.
     double wallSeconds(const std::string& name) const {
         const auto found = m_times.find(name);
-        return found == m_times.end() ? 0.0 : found->second.wall;
+        return found == m_times.end() ? 0.0 : median(found->second.wall);
     }
 
 private:
+    // One entry per repetition.
     struct Times {
-        double processor = 0;
-        double wall = 0;
+        std::vector<double> processor;
+        std::vector<double> wall;
     };
+
+    static double median(std::vector<double> values) {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+
     std::map<std::string, Times> m_times;
 };
 

@@ -1,9 +1,11 @@
 // What a user waits for: Refresh Status of 4,095 snipes against an in-process stand-in over real
-// HTTPS on loopback, from the moment it starts on a worker to the moment the table model on the
-// window thread holds the rows (the hand-offs to the window thread included). Measured beside
-// the same three exchanges done with bare libcurl calls under the same connection policy. Every
-// iteration of both starts with no open connection. The stand-in's list answers are built once,
-// before timing starts.
+// HTTPS on loopback, from the moment it is asked for to the moment the table model on the window
+// thread holds the rows (the hand-offs to the window thread included), on a worker thread that
+// lives as long as the window, as the program's refresh worker does. Measured beside the same
+// three exchanges done with bare libcurl calls under the same connection policy. Every iteration
+// of both starts with no open connection. The stand-in's list answers are built once, before
+// timing starts. The painting of the rebuilt table comes after the model holds the rows; it is
+// timed apart and reported beside the figures.
 
 #include "AppFonts.h"
 #include "SnipeTableModel.h"
@@ -24,12 +26,16 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,13 +68,68 @@ RefreshSettings settings() {
                            false};
 }
 
-// One Refresh Status on a worker thread while this (the window) thread runs its events, with a
-// transport of its own, so no connection is open when it starts. True when the table was
-// rebuilt.
-bool refreshOnce() {
-    std::atomic<bool> finished{false};
-    RefreshOutcome outcome = RefreshOutcome::Abandoned;
-    std::thread worker([&] {
+// The program's refresh worker: one thread that lives as long as the window and runs a Refresh
+// Status whenever it is asked to, with a transport made for that refresh, so no connection is
+// open when one starts. The time of a refresh runs from the request (the click) to the moment
+// the table model holds the rows; what the worker then tidies up, and the painting that follows
+// on the window thread, come after it (the painting is timed apart).
+class RefreshWorker {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    RefreshWorker() : m_thread([this] { serve(); }) {}
+    ~RefreshWorker() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_asked.notify_all();
+        m_thread.join();
+    }
+
+    // Runs one refresh while this (the window) thread runs its events. Returns the time it
+    // took, or nothing when it did not fill the table.
+    std::optional<Clock::duration> refreshOnce() {
+        const Clock::time_point asked = Clock::now();
+        {
+            std::lock_guard lock(m_mutex);
+            m_request = true;
+            m_finished = false;
+        }
+        m_asked.notify_all();
+        while (!finished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::lock_guard lock(m_mutex);
+        if (m_outcome != RefreshOutcome::Done || window->model.rowCount() != kMaxSnipes)
+            return std::nullopt;
+        return m_rowsHeld - asked;
+    }
+
+private:
+    bool finished() {
+        std::lock_guard lock(m_mutex);
+        return m_finished;
+    }
+
+    void serve() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_asked.wait(lock, [this] { return m_request || m_stopping; });
+            if (m_stopping)
+                return;
+            m_request = false;
+            lock.unlock();
+            const RefreshOutcome outcome = refresh();
+            lock.lock();
+            m_outcome = outcome;
+            m_finished = true;
+            // Wakes the window thread, which waits for events.
+            QMetaObject::invokeMethod(
+                &window->context, [] {}, Qt::QueuedConnection);
+        }
+    }
+
+    RefreshOutcome refresh() {
         TransportOptions options;
         options.caFile = standin->caFile();
         HttpTransport transport(options);
@@ -78,21 +139,33 @@ bool refreshOnce() {
         hooks.showError = [](const std::string& text) {
             std::fprintf(stderr, "gui_refresh_bench: %s\n", text.c_str());
         };
-        hooks.applyTable = [](const MergedList& list) {
+        // On the window thread, which reads the time once the refresh has finished.
+        hooks.applyTable = [this](const MergedList& list) {
             window->table->rebuild(list);
             window->model.tableReplaced();
+            m_rowsHeld = Clock::now();
         };
-        const RefreshSettings given = settings();
-        outcome = RefreshStatus(transport, given, hooks).outcome;
-        finished.store(true);
-        // Wakes the window thread, which waits for events.
-        QMetaObject::invokeMethod(
-            &window->context, [] {}, Qt::QueuedConnection);
-    });
-    while (!finished.load())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    worker.join();
-    return outcome == RefreshOutcome::Done && window->model.rowCount() == kMaxSnipes;
+        return RefreshStatus(transport, settings(), hooks).outcome;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_asked;
+    bool m_request = false;
+    bool m_stopping = false;
+    bool m_finished = false;
+    RefreshOutcome m_outcome = RefreshOutcome::Abandoned;
+    Clock::time_point m_rowsHeld; // the window thread's alone
+    std::thread m_thread;
+};
+
+RefreshWorker* worker = nullptr;
+
+// The window's work after a refresh (painting the rebuilt table), until it has nothing left.
+RefreshWorker::Clock::duration paintAfterRefresh() {
+    const auto start = RefreshWorker::Clock::now();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return RefreshWorker::Clock::now() - start;
 }
 
 std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* body) {
@@ -166,19 +239,26 @@ bool fixListAnswers(StandinServer& server) {
 // the stand-in counts them. -1 when the refresh fails.
 long connectionsOfOneRefresh() {
     standin->clearLog();
-    if (!refreshOnce())
+    if (!worker->refreshOnce())
         return -1;
+    paintAfterRefresh();
     return static_cast<long>(standin->connectionCounts().apiTlsHandshakes);
 }
 
 bool keepAliveBetweenRequests = false;
+double paintSeconds = 0;
+long paints = 0;
 
 void refresh(benchmark::State& state) {
     for (auto _ : state) {
-        if (!refreshOnce()) {
+        const std::optional<RefreshWorker::Clock::duration> took = worker->refreshOnce();
+        if (!took) {
             state.SkipWithError("the refresh did not fill the table");
             return;
         }
+        state.SetIterationTime(std::chrono::duration<double>(*took).count());
+        paintSeconds += std::chrono::duration<double>(paintAfterRefresh()).count();
+        ++paints;
     }
 }
 
@@ -191,7 +271,7 @@ void transfer(benchmark::State& state) {
     }
 }
 
-BENCHMARK(refresh)->Name("refresh_status_4095")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(refresh)->Name("refresh_status_4095")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(transfer)->Name("bare_transfer_4095")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -201,7 +281,15 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     installApplicationFont();
-    benchmark::Initialize(&argc, argv);
+    // Both sides share the stand-in and the machine, and each is at the mercy of a moment's
+    // load: by default they take turns, several times in a random order, and the medians are
+    // compared. Flags given on the command line come later and win.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=9";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, {repetitions, interleaving});
+    int argumentCount = static_cast<int>(arguments.size());
+    benchmark::Initialize(&argumentCount, arguments.data());
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     StandinServer server(StandinOptions{bigScenario(kUser, kPassword), {}, {}, {}});
@@ -217,6 +305,8 @@ int main(int argc, char** argv) {
     }
     WindowSide side;
     window = &side;
+    auto refreshWorker = std::make_unique<RefreshWorker>();
+    worker = refreshWorker.get();
     ServerTimeOffset.store(0);
 
     // A first refresh shows how many connections a refresh opens; the bare transfers then follow
@@ -234,11 +324,16 @@ int main(int argc, char** argv) {
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    worker = nullptr;
+    refreshWorker.reset();
     window = nullptr;
     standin = nullptr;
     server.stop();
     curl_global_cleanup();
 
+    if (paints > 0)
+        std::printf("after a refresh the window painted for %.2f ms (not in the refresh's time)\n",
+                    paintSeconds / static_cast<double>(paints) * 1000.0);
     const double refreshSeconds = reporter.wallSeconds("refresh_status_4095");
     const double transferSeconds = reporter.wallSeconds("bare_transfer_4095");
     if (refreshSeconds > 0 && transferSeconds > 0)

@@ -1,8 +1,8 @@
 // An answer as it arrives: the Content-Type is the input up to the first line end, the body is
 // the rest. Decoding must give valid UTF-8, and quoting it in a message must fit the message.
 
-#include "text/AnswerText.h"
 #include "service/ServiceCommand.h"
+#include "text/AnswerText.h"
 #include "text/Utf8Text.h"
 
 #include <cstddef>
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lineEnd == std::string_view::npos ? std::string_view() : input.substr(lineEnd + 1);
 
     (void)charsetOfContentType(contentType);
-    const Result<std::string> text = decodeAnswerBody(body, contentType);
+    const Result<std::string> text = decodeAnswerBody(std::string(body), contentType);
     if (!text.ok())
         return 0;
     if (!validUtf8(*text))

@@ -3,6 +3,7 @@
 #include "table/TimeLeft.h"
 #include "text/Utf8Text.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -106,14 +107,18 @@ std::string groupCellText(const GroupReading& reading, std::string_view field) {
            std::to_string(*reading.leftToWin) + ")";
 }
 
-// Where the next separator starts at or after `from`, as text.find(kSeparator, from) has it.
-// Fields are short, so the bytes are looked at where they stand rather than by a library call
-// per "|".
+// Where the next separator starts at or after `from`, as text.find(kSeparator, from) has it:
+// each "|" is found with the library's byte search and the rest of the separator compared
+// where it stands.
 std::size_t findSeparator(std::string_view text, std::size_t from) {
-    for (std::size_t at = from; at + kSeparator.size() <= text.size(); ++at) {
-        if (text[at] == '|' && text[at + 1] == '#' && text[at + 2] == '!' && text[at + 3] == '#' &&
-            text[at + 4] == '|')
-            return at;
+    while (from + kSeparator.size() <= text.size()) {
+        const std::size_t bar = text.find('|', from);
+        if (bar == std::string_view::npos || bar + kSeparator.size() > text.size())
+            return std::string_view::npos;
+        if (text[bar + 1] == '#' && text[bar + 2] == '!' && text[bar + 3] == '#' &&
+            text[bar + 4] == '|')
+            return bar;
+        from = bar + 1;
     }
     return std::string_view::npos;
 }
@@ -200,6 +205,10 @@ Result<MergedList> mergeLists(SharedAnswer mainText, SharedAnswer mirrorText, bo
     const std::optional<std::string_view> mirror =
         mirrorText ? std::optional(list.texts.keep(std::move(mirrorText))) : std::nullopt;
     const std::size_t fieldCount = includeComments ? kMainFieldsWithComment : kMainFields;
+    // A record takes at least its separators, so this many rows is the most the answer can
+    // hold; reserving them spares a long list its copies as the rows grow.
+    const std::size_t mostRecords = text.size() / ((fieldCount + 1) * kSeparator.size());
+    list.rows.reserve(std::min(mostRecords, static_cast<std::size_t>(kMaxSnipes)));
 
     // The rows whose mirror record is looked for, all at once when the main answer is read.
     std::vector<std::size_t> ungrouped;

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,7 @@ bool isHttpsAddress(const std::string& url) {
 
 // What one transfer shares with libcurl's callbacks.
 struct Transfer {
+    CURL* easy = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     std::size_t bodyLimit = 0;
     std::string body;
@@ -37,6 +39,18 @@ struct Transfer {
     bool cancelled() const { return cancel != nullptr && cancel->load(); }
 };
 
+// A body whose length is declared is given its room at once: a list answer of several hundred
+// kilobytes would otherwise be copied again each time the buffer grows. Never more than the
+// limit; a compressed body declares its compressed length, which only makes the guess short.
+void reserveDeclaredLength(Transfer& transfer) {
+    curl_off_t declared = -1;
+    if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) !=
+            CURLE_OK ||
+        declared <= 0)
+        return;
+    transfer.body.reserve(std::min(static_cast<std::size_t>(declared), transfer.bodyLimit));
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
@@ -45,6 +59,8 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
         transfer->tooLarge = true;
         return 0;
     }
+    if (transfer->body.empty())
+        reserveDeclaredLength(*transfer);
     transfer->body.append(data, bytes);
     transfer->lastActivity = Clock::now();
     return bytes;
@@ -358,6 +374,7 @@ Status HttpTransport::Handle::prepare(const TransportOptions& options, RequestKi
                                       const std::string& url, Transfer& transfer) {
     if (Status allowed = checkRequest(url, kind, easy != nullptr && multi != nullptr); !allowed)
         return allowed;
+    transfer.easy = easy;
     transfer.cancel = options.cancel;
     transfer.bodyLimit = options.bodyLimits.limitFor(kind);
     return applyOptions(options, kind, url, transfer);

@@ -25,7 +25,7 @@ const char* pageReadKindName(PageReadKind kind) {
 }
 
 std::optional<std::string> decodeItemPage(std::string_view body, std::string_view contentType) {
-    Result<std::string> text = decodeAnswerBody(body, contentType);
+    Result<std::string> text = decodeAnswerBody(std::string(body), contentType);
     if (!text)
         return std::nullopt;
     return std::move(text).value();

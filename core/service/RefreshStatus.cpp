@@ -56,7 +56,7 @@ ListFetch fetchList(HttpTransport& transport, const std::string& address, Servic
         return fetch;
 
     const CommandAnswerRules& rules = answerRulesFor(command);
-    Result<std::string> decoded = readAnswerText(*answer);
+    Result<std::string> decoded = readAnswerText(std::move(*answer));
     answer.reset();
     if (!decoded) {
         fetch.abandoned = !showError(hooks, std::string(rules.unreadableText));

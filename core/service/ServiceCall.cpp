@@ -64,7 +64,9 @@ CallResult sendUpload(HttpTransport& transport, const std::string& address,
                           completionHandler);
 }
 
-Result<std::string> readAnswerText(const HttpResponse& response) {
+namespace {
+
+Status bodyReadable(const HttpResponse& response) {
     switch (response.bodyProblem) {
     case BodyProblem::None:
         break;
@@ -73,5 +75,19 @@ Result<std::string> readAnswerText(const HttpResponse& response) {
     case BodyProblem::NotDecompressible:
         return Error{"The answer was declared compressed but could not be decompressed."};
     }
+    return Done{};
+}
+
+} // namespace
+
+Result<std::string> readAnswerText(const HttpResponse& response) {
+    if (Status readable = bodyReadable(response); !readable)
+        return readable.error();
     return decodeAnswerBody(response.body, response.contentType);
+}
+
+Result<std::string> readAnswerText(HttpResponse&& response) {
+    if (Status readable = bodyReadable(response); !readable)
+        return readable.error();
+    return decodeAnswerBody(std::move(response.body), response.contentType);
 }

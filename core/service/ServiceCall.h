@@ -45,6 +45,8 @@ CallResult sendRequest(HttpTransport& transport, const std::string& address, con
 // when it cannot be read (an unknown charset, a body over its limit, a body that could not be
 // decompressed). On an error the handler shows the command's own "cannot be read" message.
 Result<std::string> readAnswerText(const HttpResponse& response);
+// The same, taking the body instead of copying it.
+Result<std::string> readAnswerText(HttpResponse&& response);
 
 // Sends a multipart POST (the upload) as sendRequest sends a GET: a change, with its policy.
 CallResult sendUpload(HttpTransport& transport, const std::string& address,

@@ -42,7 +42,9 @@ void SnipeTable::setCell(int column, int row, std::string_view text) {
 
 void SnipeTable::rebuild(const MergedList& list) {
     const int previousEnd = std::clamp(NextRow.load(), 1, kSnipeTableRows);
-    for (int row = 1; row < previousEnd; ++row) {
+    // The rows the list fills are written over below; only those past it are emptied.
+    const int filledEnd = 1 + static_cast<int>(std::min<std::size_t>(list.rows.size(), kMaxSnipes));
+    for (int row = filledEnd; row < previousEnd; ++row) {
         for (int column = 0; column <= ColStatusMirror; ++column)
             m_cells[row][column].clear();
     }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -59,69 +62,108 @@ bool isPlainCharsetName(std::string_view charset) {
     });
 }
 
-// UTF-8 as it is, with every maximal invalid subpart replaced by one U+FFFD, the way web
-// browsers read a broken page.
-std::string sanitizeUtf8(std::string_view body) {
-    if (body.substr(0, kUtf8Bom.size()) == kUtf8Bom)
-        body.remove_prefix(kUtf8Bom.size());
-    std::string out;
-    out.reserve(body.size());
-    const std::size_t size = body.size();
+// The bytes of the well-formed UTF-8 sequence that starts at `i`, or 0 when there is none;
+// then `invalid` is how many bytes its maximal invalid subpart takes (at least 1).
+std::size_t sequenceAt(std::string_view text, std::size_t i, std::size_t& invalid) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80)
+        return 1;
+    std::size_t needed = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        invalid = 1;
+        return 0;
+    }
+    std::size_t next = i + 1;
+    for (std::size_t k = 0; k < needed; ++k, ++next) {
+        const bool inRange = next < text.size() && static_cast<unsigned char>(text[next]) >= low &&
+                             static_cast<unsigned char>(text[next]) <= high;
+        if (!inRange) {
+            invalid = next - i;
+            return 0;
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    return next - i;
+}
+
+// Where the run of ASCII bytes that starts at `i` ends. Eight bytes are looked at together:
+// answers are mostly ASCII, and this is the whole cost of reading one that is well-formed.
+std::size_t endOfAscii(std::string_view text, std::size_t i) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    while (i + sizeof(std::uint64_t) <= text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & kHighBits) != 0)
+            break;
+        i += sizeof word;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// How many bytes from the start are well-formed UTF-8.
+std::size_t wellFormedUtf8Length(std::string_view text) {
     std::size_t i = 0;
-    while (i < size) {
-        const auto lead = static_cast<unsigned char>(body[i]);
-        if (lead < 0x80) {
-            std::size_t end = i + 1;
-            while (end < size && static_cast<unsigned char>(body[end]) < 0x80)
-                ++end;
-            out.append(body.substr(i, end - i));
-            i = end;
+    std::size_t invalid = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            i = endOfAscii(text, i);
             continue;
         }
-        std::size_t needed = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
+        const std::size_t length = sequenceAt(text, i, invalid);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return i;
+}
+
+// UTF-8 as it is, with every maximal invalid subpart replaced by one U+FFFD, the way web
+// browsers read a broken page. A well-formed body is handed back as it came, without a copy:
+// list answers run to several hundred kilobytes.
+std::string sanitizeUtf8(std::string body) {
+    if (std::string_view(body).substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        body.erase(0, kUtf8Bom.size());
+    std::size_t i = wellFormedUtf8Length(body);
+    if (i == body.size())
+        return body;
+    std::string out;
+    out.reserve(body.size() + kReplacement.size());
+    out.append(body, 0, i);
+    while (i < body.size()) {
+        std::size_t invalid = 0;
+        const std::size_t length = sequenceAt(body, i, invalid);
+        if (length > 0) {
+            out.append(body, i, length);
+            i += length;
         } else {
             out.append(kReplacement);
-            ++i;
-            continue;
+            i += invalid;
         }
-        std::size_t next = i + 1;
-        bool complete = true;
-        for (std::size_t k = 0; k < needed; ++k, ++next) {
-            if (next >= size) {
-                complete = false;
-                break;
-            }
-            const auto byte = static_cast<unsigned char>(body[next]);
-            if (byte < low || byte > high) {
-                complete = false;
-                break;
-            }
-            low = 0x80;
-            high = 0xBF;
-        }
-        if (complete)
-            out.append(body.substr(i, next - i));
-        else
-            out.append(kReplacement);
-        i = next;
     }
     return out;
+}
+
+bool isAscii(std::string_view text) {
+    return endOfAscii(text, 0) == text.size();
 }
 
 Result<std::string> decodeWithIconv(std::string_view body, const std::string& charset) {
@@ -196,13 +238,17 @@ std::string charsetOfContentType(std::string_view contentType) {
     return {};
 }
 
-Result<std::string> decodeAnswerBody(std::string_view body, std::string_view contentType) {
+Result<std::string> decodeAnswerBody(std::string body, std::string_view contentType) {
     const std::string charset = charsetOfContentType(contentType);
     if (charset.empty() || isUtf8Name(charset))
-        return sanitizeUtf8(body);
+        return sanitizeUtf8(std::move(body));
     if (!isPlainCharsetName(charset))
         return Error{"The answer declares a character set that cannot be read."};
-    if (isWindows1252Name(charset))
+    if (isWindows1252Name(charset)) {
+        // Windows-1252 agrees with UTF-8 on ASCII.
+        if (isAscii(body))
+            return body;
         return windows1252ToUtf8(body);
+    }
     return decodeWithIconv(body, charset);
 }

@@ -103,6 +103,58 @@ TEST(DecodeAnswerBodyTest, ReplacesBrokenUtf8LikeBrowsers) {
     }
 }
 
+TEST(DecodeAnswerBodyTest, FindsABrokenSequenceWhereverItStands) {
+    // ASCII is read eight bytes at a time: a broken or a multi-byte sequence at any offset of
+    // those steps, and at the very end, must be seen there.
+    const std::string r = kReplacement;
+    for (std::size_t before = 0; before <= 17; ++before) {
+        const std::string ascii(before, 'a');
+        const struct {
+            std::string body;
+            std::string expected;
+        } cases[] = {
+            {ascii + "\xFF" + "bcdefghijk", ascii + r + "bcdefghijk"},
+            {ascii + "\xC3\xA9" + "bcdefghijk", ascii + "\xC3\xA9" + "bcdefghijk"},
+            {ascii + "\xE2\x82", ascii + r},
+            {ascii + "\x80", ascii + r},
+        };
+        for (const auto& c : cases) {
+            for (const char* contentType : {"text/plain", "text/plain; charset=windows-1252"}) {
+                const Result<std::string> decoded = decodeAnswerBody(c.body, contentType);
+                ASSERT_TRUE(decoded.ok());
+                if (std::string_view(contentType) == "text/plain")
+                    EXPECT_EQ(decoded.value(), c.expected) << before << " bytes before";
+                else
+                    EXPECT_NE(decoded.value(), c.body) << before << " bytes before";
+            }
+        }
+    }
+}
+
+TEST(DecodeAnswerBodyTest, HandsBackABodyThatNeedsNoChangeWithoutCopyingIt) {
+    // List answers run to several hundred kilobytes; one that is already the program's text
+    // is taken as it is.
+    std::string answer = "OK MAIN LISTED\n";
+    while (answer.size() < 700'000)
+        answer += "|#!#|123456789012|#!#|Caf\xC3\xA9 M\xC3\xA4rklin lens|#!#|\n";
+    const struct {
+        const char* contentType;
+        std::string body;
+    } cases[] = {
+        {"text/plain; charset=UTF-8", answer},
+        {"text/plain", answer},
+        {"text/plain; charset=windows-1252", std::string(700'000, 'a')},
+    };
+    for (const auto& c : cases) {
+        std::string body = c.body;
+        const char* const bytes = body.data();
+        const Result<std::string> decoded = decodeAnswerBody(std::move(body), c.contentType);
+        ASSERT_TRUE(decoded.ok());
+        EXPECT_EQ(decoded.value(), c.body) << c.contentType;
+        EXPECT_EQ(decoded.value().data(), bytes) << c.contentType;
+    }
+}
+
 TEST(DecodeAnswerBodyTest, UnknownOrUnsafeCharsetMakesTheBodyUnreadable) {
     const char* const contentTypes[] = {
         "text/plain; charset=x-no-such-charset",
