@@ -3,6 +3,7 @@
 #include "ProgramWindows.h"
 #include "Unit1.h"
 #include "VemloApplication.h"
+#include "base/MemoryReuse.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    keepFreedMemoryForReuse();
     VemloApplication application(argc, argv);
     application.setApplicationName(QString());
     application.setApplicationDisplayName(QString());

@@ -15,6 +15,7 @@
 #include "StandinServer.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "base/MemoryReuse.h"
 #include "prices/PricePass.h"
 #include "table/SnipeTable.h"
 #include "table/TimeLeft.h"
@@ -131,6 +132,8 @@ BENCHMARK(addresses)->Name("item_page_addresses");
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    keepFreedMemoryForReuse();
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);

@@ -11,6 +11,7 @@
 #include "SnipeTableModel.h"
 #include "StandinServer.h"
 #include "WindowHandOff.h"
+#include "base/MemoryReuse.h"
 #include "service/RefreshStatus.h"
 #include "service/ServiceCommand.h"
 #include "table/TimeLeft.h"
@@ -277,6 +278,8 @@ BENCHMARK(transfer)->Name("bare_transfer_4095")->UseRealTime()->Unit(benchmark::
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    keepFreedMemoryForReuse();
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);

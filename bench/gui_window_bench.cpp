@@ -20,6 +20,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
+#include "base/MemoryReuse.h"
 #include "table/SnipeTable.h"
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
@@ -204,6 +205,8 @@ BENCHMARK(probeTick)->Name("stall_probe_tick");
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    keepFreedMemoryForReuse();
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
