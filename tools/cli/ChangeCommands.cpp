@@ -182,15 +182,13 @@ int runAddCommand(const std::vector<std::string_view>& args, const UsageError& u
             return usageError("--group takes a position from 0 (not grouped) to 10");
         input.groupPosition = *position;
     }
-    const std::optional<Login> login = loginFromEnvironment("add");
-    if (!login)
+    std::optional<ServiceAccess> access = serviceAccessFromEnvironment("add");
+    if (!access)
         return kExitUsageOrFile;
-    std::optional<Endpoints> endpoints = serviceEndpointsFromEnvironment("add");
-    if (!endpoints)
-        return kExitUsageOrFile;
+    const Login& login = access->login;
 
-    Service service(std::move(*endpoints));
-    const SettingsFetch fetch = fetchSettings(service, *login);
+    Service service(std::move(access->endpoints));
+    const SettingsFetch fetch = fetchSettings(service, login);
     if (!fetch.settings)
         return fetch.exitStatus;
     const SettingsAnswer& settings = *fetch.settings;
@@ -213,7 +211,7 @@ int runAddCommand(const std::vector<std::string_view>& args, const UsageError& u
         else
             complain("add") << "the account does not use comments; the comment is not sent\n";
     }
-    return sendChange(service, ServiceCommand::Add, *login,
+    return sendChange(service, ServiceCommand::Add, login,
                       addRequestValues(input, settings.includeComments, settings.mirrorSubscriber));
 }
 
@@ -224,13 +222,11 @@ int runDeleteCommand(const std::vector<std::string_view>& args, const UsageError
         return usageError("delete: " + problem);
     if (options->count("--item") == 0)
         return usageError("delete needs --item ID");
-    const std::optional<Login> login = loginFromEnvironment("delete");
-    if (!login)
+    std::optional<ServiceAccess> access = serviceAccessFromEnvironment("delete");
+    if (!access)
         return kExitUsageOrFile;
-    std::optional<Endpoints> endpoints = serviceEndpointsFromEnvironment("delete");
-    if (!endpoints)
-        return kExitUsageOrFile;
-    Service service(std::move(*endpoints));
-    return sendChange(service, ServiceCommand::Delete, *login,
+    const Login& login = access->login;
+    Service service(std::move(access->endpoints));
+    return sendChange(service, ServiceCommand::Delete, login,
                       deleteRequestValues(options->at("--item")));
 }

@@ -10,18 +10,14 @@
 #include <iostream>
 
 int runListCommand(ServiceCommand command, std::string_view name) {
-    const std::optional<Login> login = loginFromEnvironment(name);
-    if (!login)
+    const std::optional<ServiceAccess> access = serviceAccessFromEnvironment(name);
+    if (!access)
         return kExitUsageOrFile;
-
-    const std::optional<Endpoints> configured = serviceEndpointsFromEnvironment(name);
-    if (!configured)
-        return kExitUsageOrFile;
-    const Endpoints& endpoints = *configured;
+    const Endpoints& endpoints = access->endpoints;
     HttpTransport transport(transportOptionsFor(endpoints));
     bool confirmed = false;
     const CallResult call = sendRequest(
-        transport, composeRequest(endpoints.serviceUrl, command, *login), runDirectly,
+        transport, composeRequest(endpoints.serviceUrl, command, access->login), runDirectly,
         [&](const HttpResponse& response) {
             const CommandAnswerCheck check = checkCommandAnswer(command, response);
             confirmed = check.confirmed;

@@ -1,9 +1,8 @@
 #include "PriceCommand.h"
 
-#include "ProgramName.h"
-
 #include "EscapedText.h"
 #include "ExitCodes.h"
+#include "ProgramName.h"
 #include "prices/ItemPageRead.h"
 
 #include <cerrno>

@@ -11,18 +11,14 @@
 #include <memory>
 
 int runRefreshCommand() {
-    const std::optional<Login> login = loginFromEnvironment("refresh");
-    if (!login)
+    const std::optional<ServiceAccess> access = serviceAccessFromEnvironment("refresh");
+    if (!access)
         return kExitUsageOrFile;
-
-    const std::optional<Endpoints> configured = serviceEndpointsFromEnvironment("refresh");
-    if (!configured)
-        return kExitUsageOrFile;
-    const Endpoints& endpoints = *configured;
+    const Endpoints& endpoints = access->endpoints;
     HttpTransport transport(transportOptionsFor(endpoints));
     RefreshSettings settings;
     settings.serviceUrl = endpoints.serviceUrl;
-    settings.login = *login;
+    settings.login = access->login;
 
     auto table = std::make_unique<SnipeTable>();
     RefreshHooks hooks;

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string_view>
 
-// The login in VEMLO_USER and VEMLO_PASSWORD, URL-encoded as the program stores it. The login
-// comes from the environment only: a password on the command line would be visible to every
-// user of the machine. Says what is missing on stderr, naming `command`, when it is not set.
-std::optional<Login> loginFromEnvironment(std::string_view command);
+// What a command that talks to the service takes from the environment.
+struct ServiceAccess {
+    Login login;         // URL-encoded, as the program stores it
+    Endpoints endpoints; // the service's and eBay's addresses, as the program reads them
+};
 
-// The service's and eBay's addresses from the environment, as the program reads them. Says on
-// stderr, naming `command`, why they cannot be used (a plain service address, for one): nothing
-// is then sent.
-std::optional<Endpoints> serviceEndpointsFromEnvironment(std::string_view command);
+// The login in VEMLO_USER and VEMLO_PASSWORD and the addresses in the program's variables. The
+// login comes from the environment only: a password on the command line would be visible to
+// every user of the machine. When the login is not set, or the addresses cannot be used (a plain
+// service address, for one), says why on stderr, naming `command`, and nothing is sent.
+std::optional<ServiceAccess> serviceAccessFromEnvironment(std::string_view command);

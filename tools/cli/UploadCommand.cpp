@@ -10,18 +10,14 @@
 #include <iostream>
 
 int runUploadCommand(const std::string& path) {
-    const std::optional<Login> login = loginFromEnvironment("upload");
-    if (!login)
+    const std::optional<ServiceAccess> access = serviceAccessFromEnvironment("upload");
+    if (!access)
         return kExitUsageOrFile;
-
-    const std::optional<Endpoints> configured = serviceEndpointsFromEnvironment("upload");
-    if (!configured)
-        return kExitUsageOrFile;
-    const Endpoints& endpoints = *configured;
+    const Endpoints& endpoints = access->endpoints;
     HttpTransport transport(transportOptionsFor(endpoints));
     UploadSettings settings;
     settings.serviceUrl = endpoints.serviceUrl;
-    settings.login = *login;
+    settings.login = access->login;
     settings.filePath = path;
     UploadHooks hooks;
     hooks.setLineTotal = [](std::size_t total) { std::cout << total << std::endl; };
