@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((mode & 8) != 0) {
         inflated = gunzip(body);
         if (inflated)
-            text = decodeItemPage(*inflated, contentType);
+            text = decodeItemPage(std::move(*inflated), contentType);
     } else {
-        text = decodeItemPage(body, contentType);
+        text = decodeItemPage(std::string(body), contentType);
     }
 
     if (text) {

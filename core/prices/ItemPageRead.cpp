@@ -24,8 +24,8 @@ const char* pageReadKindName(PageReadKind kind) {
     return "no-label";
 }
 
-std::optional<std::string> decodeItemPage(std::string_view body, std::string_view contentType) {
-    Result<std::string> text = decodeAnswerBody(std::string(body), contentType);
+std::optional<std::string> decodeItemPage(std::string body, std::string_view contentType) {
+    Result<std::string> text = decodeAnswerBody(std::move(body), contentType);
     if (!text)
         return std::nullopt;
     return std::move(text).value();
@@ -90,5 +90,5 @@ PageReadOutcome applyPageFinding(const PageFinding& finding, const PriceRowCells
 
 PageReadOutcome readItemPage(std::string_view body, std::string_view contentType,
                              const PriceRowCells& row) {
-    return applyPageFinding(findItemPagePrice(decodeItemPage(body, contentType)), row);
+    return applyPageFinding(findItemPagePrice(decodeItemPage(std::string(body), contentType)), row);
 }

@@ -47,7 +47,8 @@ struct PageReadOutcome {
 // The page body as the reader's 8-bit text (UTF-8), decoded from the charset its Content-Type
 // declares (UTF-8 when none; invalid sequences become U+FFFD); none when it cannot be decoded
 // (a charset that is unknown or not a plain name), which is the Unreadable finding.
-std::optional<std::string> decodeItemPage(std::string_view body, std::string_view contentType);
+// The body is taken rather than copied: a page runs to a megabyte or more.
+std::optional<std::string> decodeItemPage(std::string body, std::string_view contentType);
 
 // Reads the price from the decoded page text: first by its bid label; when that finds no label
 // or no price start, by the price the page shows (PagePrice) if it shows one. Never reads

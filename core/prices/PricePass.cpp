@@ -111,7 +111,7 @@ private:
         // The page is decoded and read here, off the window thread; only the cells are
         // compared and written there.
         const PageFinding finding =
-            findItemPagePrice(decodeItemPage(page->body, page->contentType));
+            findItemPagePrice(decodeItemPage(std::move(page->body), page->contentType));
         int pauseMs = 0;
         const bool ran = m_hooks.onWindow([&] {
             // The table may have been rebuilt since the page was asked for (an add, a delete,

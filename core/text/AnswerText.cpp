@@ -142,24 +142,23 @@ std::size_t wellFormedUtf8Length(std::string_view text) {
 std::string sanitizeUtf8(std::string body) {
     if (std::string_view(body).substr(0, kUtf8Bom.size()) == kUtf8Bom)
         body.erase(0, kUtf8Bom.size());
-    std::size_t i = wellFormedUtf8Length(body);
-    if (i == body.size())
+    std::size_t run = wellFormedUtf8Length(body);
+    if (run == body.size())
         return body;
     std::string out;
     out.reserve(body.size() + kReplacement.size());
-    out.append(body, 0, i);
-    while (i < body.size()) {
+    std::size_t i = 0;
+    for (;;) {
+        out.append(body, i, run);
+        i += run;
+        if (i == body.size())
+            return out;
         std::size_t invalid = 0;
-        const std::size_t length = sequenceAt(body, i, invalid);
-        if (length > 0) {
-            out.append(body, i, length);
-            i += length;
-        } else {
-            out.append(kReplacement);
-            i += invalid;
-        }
+        sequenceAt(body, i, invalid);
+        out.append(kReplacement);
+        i += invalid;
+        run = wellFormedUtf8Length(std::string_view(body).substr(i));
     }
-    return out;
 }
 
 bool isAscii(std::string_view text) {
