@@ -3,9 +3,9 @@
 // thread holds the rows (the hand-offs to the window thread included), on a worker thread that
 // lives as long as the window, as the program's refresh worker does. Measured beside the same
 // three exchanges done with bare libcurl calls under the same connection policy. Every iteration
-// of both starts with no open connection. The stand-in's list answers are built once, before
-// timing starts. The painting of the rebuilt table comes after the model holds the rows; it is
-// timed apart and reported beside the figures.
+// of both starts with no open connection, right after a refresh and its painting. The stand-in's
+// list answers are built once, before timing starts. The painting of the rebuilt table comes
+// after the model holds the rows; it is timed apart and reported beside the figures.
 
 #include "AppFonts.h"
 #include "SnipeTableModel.h"
@@ -176,8 +176,9 @@ std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* body
 
 // The refresh's three requests with bare libcurl: one easy handle, so connections are kept
 // between its requests exactly when `reuse` is set. Returns how many connections it opened, or
-// -1 when a request failed.
-long transferOnce(bool reuse) {
+// -1 when a request failed. `allIn`, when given, is set once the last answer is in, before the
+// handle and its connection are closed, as a refresh's time ends before its transport closes.
+long transferOnce(bool reuse, RefreshWorker::Clock::time_point* allIn = nullptr) {
     const RefreshSettings given = settings();
     CommandValues mainValues;
     const std::string addresses[] = {
@@ -206,6 +207,8 @@ long transferOnce(bool reuse) {
         }
         connections += opened;
     }
+    if (allIn != nullptr)
+        *allIn = RefreshWorker::Clock::now();
     curl_easy_cleanup(curl);
     return connections;
 }
@@ -250,7 +253,21 @@ bool keepAliveBetweenRequests = false;
 double paintSeconds = 0;
 long paints = 0;
 
+// Starts the window and its worker where a refresh leaves them: after a refresh and the painting
+// that follows it, untimed. Returns false when that refresh did not fill the table.
+bool settleAfterARefresh() {
+    if (!worker->refreshOnce())
+        return false;
+    paintAfterRefresh();
+    return true;
+}
+
 void refresh(benchmark::State& state) {
+    // Each refresh after the first follows the one before it; the first follows this one.
+    if (!settleAfterARefresh()) {
+        state.SkipWithError("the refresh before the first did not fill the table");
+        return;
+    }
     for (auto _ : state) {
         const std::optional<RefreshWorker::Clock::duration> took = worker->refreshOnce();
         if (!took) {
@@ -263,17 +280,29 @@ void refresh(benchmark::State& state) {
     }
 }
 
+// Each bare transfer starts where each refresh starts: right after a refresh and the painting
+// that follows it. Run back to back instead, each right after the last, the same three requests
+// took about a third less time than they do after a refresh (the TLS handshake most of all), and
+// the comparison charged the refresh for a slower start that any transfer made at that moment
+// has.
 void transfer(benchmark::State& state) {
     for (auto _ : state) {
-        if (transferOnce(keepAliveBetweenRequests) < 0) {
+        if (!settleAfterARefresh()) {
+            state.SkipWithError("the refresh before the transfer did not fill the table");
+            return;
+        }
+        const RefreshWorker::Clock::time_point start = RefreshWorker::Clock::now();
+        RefreshWorker::Clock::time_point allIn;
+        if (transferOnce(keepAliveBetweenRequests, &allIn) < 0) {
             state.SkipWithError("a request failed");
             return;
         }
+        state.SetIterationTime(std::chrono::duration<double>(allIn - start).count());
     }
 }
 
 BENCHMARK(refresh)->Name("refresh_status_4095")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(transfer)->Name("bare_transfer_4095")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(transfer)->Name("bare_transfer_4095")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
