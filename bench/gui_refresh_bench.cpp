@@ -43,12 +43,31 @@ namespace {
 constexpr const char* kUser = "bench";
 constexpr const char* kPassword = "bench pass&1";
 
+// A table view that adds up the time it spends painting its cells. The painting of a rebuilt
+// table runs on the window thread whenever it next takes its events, often before the refresh's
+// worker has finished tidying up, so only the view itself can tell how long it took.
+class PaintTimedView : public QTableView {
+public:
+    double paintSeconds() const { return m_paintSeconds; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const auto start = std::chrono::steady_clock::now();
+        QTableView::paintEvent(event);
+        m_paintSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    double m_paintSeconds = 0;
+};
+
 // The window side of a refresh as the main window has it: the table behind its model, shown in
 // a view, and the hand-off that brings the refresh's work to this thread.
 struct WindowSide {
     std::unique_ptr<SnipeTable> table = std::make_unique<SnipeTable>();
     SnipeTableModel model{*table};
-    QTableView view;
+    PaintTimedView view;
     QObject context;
     WindowHandOff handOff{&context};
 
@@ -161,12 +180,10 @@ private:
 
 RefreshWorker* worker = nullptr;
 
-// The window's work after a refresh (painting the rebuilt table), until it has nothing left.
-RefreshWorker::Clock::duration paintAfterRefresh() {
-    const auto start = RefreshWorker::Clock::now();
+// Lets the window do what is left of its work after a refresh (painting the rebuilt table).
+void paintAfterRefresh() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    return RefreshWorker::Clock::now() - start;
 }
 
 std::size_t keepBody(char* data, std::size_t size, std::size_t count, void* body) {
@@ -269,13 +286,15 @@ void refresh(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        const double paintedBefore = window->view.paintSeconds();
         const std::optional<RefreshWorker::Clock::duration> took = worker->refreshOnce();
         if (!took) {
             state.SkipWithError("the refresh did not fill the table");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(*took).count());
-        paintSeconds += std::chrono::duration<double>(paintAfterRefresh()).count();
+        paintAfterRefresh();
+        paintSeconds += window->view.paintSeconds() - paintedBefore;
         ++paints;
     }
 }
