@@ -256,20 +256,6 @@ bool fixListAnswers(StandinServer& server) {
     return server.loadScenario(scenario.dump()).ok();
 }
 
-// TLS handshakes (one per connection) that one refresh makes when it starts with none open, as
-// the stand-in counts them. -1 when the refresh fails.
-long connectionsOfOneRefresh() {
-    standin->clearLog();
-    if (!worker->refreshOnce())
-        return -1;
-    paintAfterRefresh();
-    return static_cast<long>(standin->connectionCounts().apiTlsHandshakes);
-}
-
-bool keepAliveBetweenRequests = false;
-double paintSeconds = 0;
-long paints = 0;
-
 // Starts the window and its worker where a refresh leaves them: after a refresh and the painting
 // that follows it, untimed. Returns false when that refresh did not fill the table.
 bool settleAfterARefresh() {
@@ -278,6 +264,19 @@ bool settleAfterARefresh() {
     paintAfterRefresh();
     return true;
 }
+
+// TLS handshakes (one per connection) that one refresh makes when it starts with none open, as
+// the stand-in counts them. -1 when the refresh fails.
+long connectionsOfOneRefresh() {
+    standin->clearLog();
+    if (!settleAfterARefresh())
+        return -1;
+    return static_cast<long>(standin->connectionCounts().apiTlsHandshakes);
+}
+
+bool keepAliveBetweenRequests = false;
+double paintSeconds = 0;
+long paints = 0;
 
 void refresh(benchmark::State& state) {
     // Each refresh after the first follows the one before it; the first follows this one.
