@@ -7,6 +7,7 @@
 #include "GridKeyActions.h"
 #include "OpenUrl.h"
 #include "OperationRunner.h"
+#include "PendingRequest.h"
 #include "SnipeGridDelegate.h"
 #include "SnipeTableModel.h"
 #include "Unit2.h"
@@ -135,10 +136,18 @@ struct TForm1::Private {
     bool shutdownBegun = false;
     // The login the settings request was sent with, for telling the dialog what became of it.
     Login settingsLogin;
-    // The item ids of the snipes to delete, taken when the user asked ("Delete", the edit
-    // dialog's "Update"): the grid stays usable meanwhile and a refresh may rebuild it.
+    // What the user asked for, taken when asked ("Delete", "Add", the edit dialog's
+    // "Update"): the grid and the input row stay usable meanwhile, a refresh may rebuild the
+    // table, and an operation that runs first must not change what a later one sends.
     SharedText deleteItemId;
-    SharedText updateItemId;
+    struct Update {
+        std::string itemId; // the snipe deleted and added again
+        AddInput values;
+    };
+    PendingRequest<AddInput> typedAdd;
+    PendingRequest<Update> update;
+    // A refresh has ended and its price pass is for the scheduler's thread to run.
+    std::atomic<bool> pricePassRequested{false};
 
     explicit Private(TForm1* form)
         : IdThreadComponent1([form](ThreadComponent& c) { form->IdThreadComponent1Run(c); },
@@ -493,33 +502,51 @@ void TForm1::ComboBox1Change() {
 }
 
 void TForm1::Button1Click() {
+    d->typedAdd.put(readInputRow());
     AddRequested.store(1);
     DisableControlsButtonClick();
+    d->IdThreadComponent2.wake();
 }
 
 void TForm1::Button4Click() {
     RefreshRequested.store(1);
     DisableControlsButtonClick();
+    d->IdThreadComponent3.wake();
 }
 
 void TForm1::Button6Click() {
-    const int row = selectedRow();
-    if (!confirmDelete(row))
+    const int row = currentSnipeRow();
+    if (row == 0)
         return;
-    d->deleteItemId.set(d->table.cell(ColItemId, row));
+    // Copied before the box: the table may be rebuilt while it is open, and the snipe deleted
+    // is the one the box names.
+    const std::string itemId = d->table.cell(ColItemId, row);
+    const std::string title = d->table.cell(ColTitle, row);
+    if (!confirmDelete(itemId, title))
+        return;
+    d->deleteItemId.set(itemId);
     DeleteRequested.store(1);
     DisableControlsButtonClick();
+    d->IdThreadComponent4.wake();
 }
 
-void TForm1::fixSnipeToUpdate(int row) {
-    if (row >= 1 && row < d->table.rowCount())
-        d->updateItemId.set(d->table.cell(ColItemId, row));
+bool TForm1::requestUpdate(const std::string& itemId, const AddInput& values) {
+    if (d->table.rowOfItem(itemId) == 0) {
+        showErrorBox(QStringLiteral("The snipe for item %1 is no longer in the list; nothing "
+                                    "was changed.")
+                         .arg(QString::fromStdString(itemId)));
+        return false;
+    }
+    DisableControlsButtonClick();
+    d->update.put(Private::Update{itemId, values});
+    EditRequested.store(1);
+    d->IdThreadComponent4.wake();
+    return true;
 }
 
-bool TForm1::confirmDelete(int row) {
-    QString text = QStringLiteral("Delete the snipe for item %1?")
-                       .arg(QString::fromStdString(d->table.cell(ColItemId, row)));
-    const std::string& title = d->table.cell(ColTitle, row);
+bool TForm1::confirmDelete(const std::string& itemId, const std::string& title) {
+    QString text =
+        QStringLiteral("Delete the snipe for item %1?").arg(QString::fromStdString(itemId));
     if (!title.empty())
         text += QStringLiteral("\n\n") + QString::fromStdString(title);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Delete snipe"), text,
@@ -532,10 +559,11 @@ bool TForm1::confirmDelete(int row) {
 void TForm1::PurgeCompletedAuctions1Click() {
     PurgeRequested.store(1);
     DisableControlsButtonClick();
+    d->IdThreadComponent4.wake();
 }
 
 void TForm1::Button8Click() {
-    if (Form4 != nullptr)
+    if (Form4 != nullptr && currentSnipeRow() != 0)
         Form4->exec();
 }
 
@@ -547,7 +575,11 @@ void TForm1::IdThreadComponent1Run(ThreadComponent& self) {
     hooks.stopRequested = [&self] { return !self.isActive(); };
     hooks.interval = [] { return PriceRefreshInterval.load(); };
     hooks.refreshRequested = [] { return RefreshRequested.load() == 1; };
+    hooks.takePassRequest = [this] { return d->pricePassRequested.exchange(false); };
     hooks.runPass = [this] { Button2Click(); };
+    hooks.reportFailure = [this](const std::string& message) {
+        m_handOff->run([&message] { showErrorBox(message); });
+    };
     runPriceScheduler(hooks);
 }
 
@@ -556,10 +588,13 @@ void TForm1::IdThreadComponent2Run(ThreadComponent& self) {
     while (self.sleepFor(500ms)) {
         if (AddRequested.load() != 1)
             continue;
-        d->operations->runOnWorker(
-            [this](const OperationToken& running) { Button9Click(running); });
-        // The add's answer handling clears the flag; an add that never got its answer must not
-        // leave it raised, or the thread would send it again.
+        if (const std::optional<AddInput> input = d->typedAdd.take()) {
+            d->operations->runOnWorker([this, &input](const OperationToken& running) {
+                addSnipe(running, *input, AddKind::Typed);
+            });
+        }
+        // Lowered here, once the add is over, whatever became of it: an add that never got its
+        // answer must not be sent again.
         AddRequested.store(0);
         if (!m_handOff->run([this] { EnableControlsButtonClick(); }))
             return;
@@ -571,13 +606,15 @@ void TForm1::IdThreadComponent3Run(ThreadComponent& self) {
     while (self.sleepFor(1000ms)) {
         if (RefreshRequested.load() != 1)
             continue;
-        d->operations->runOnWorker([this](const OperationToken& running) {
-            Button3Click(running);
-            Button2Click();
-        });
+        const bool refreshed = d->operations->runOnWorker(
+            [this](const OperationToken& running) { Button3Click(running); });
         RefreshRequested.store(0);
         if (!m_handOff->run([this] { EnableControlsButtonClick(); }))
             return;
+        // The controls are back before the prices are read: a pass may wait on slow pages for
+        // minutes, and a snipe must be addable meanwhile.
+        if (refreshed)
+            requestPricePass();
     }
 }
 
@@ -593,21 +630,26 @@ void TForm1::IdThreadComponent4Run(ThreadComponent& self) {
         return m_handOff->run([this] { EnableControlsButtonClick(); });
     };
     while (self.sleepFor(500ms)) {
-        const bool goOn = carryOut(DeleteRequested,
-                                   [this](const OperationToken& running) {
-                                       Button5Click(running);
-                                       Button3Click(running);
-                                   }) &&
-                          carryOut(PurgeRequested,
-                                   [this](const OperationToken& running) {
-                                       Button10Click(running);
-                                       Button3Click(running);
-                                   }) &&
-                          carryOut(EditRequested, [this](const OperationToken& running) {
-                              deleteSnipe(d->updateItemId.get());
-                              addFromInputRow(running, true);
-                              Button3Click(running);
-                          });
+        const bool goOn =
+            carryOut(DeleteRequested,
+                     [this](const OperationToken& running) {
+                         Button5Click(running);
+                         Button3Click(running);
+                     }) &&
+            carryOut(PurgeRequested,
+                     [this](const OperationToken& running) {
+                         Button10Click(running);
+                         Button3Click(running);
+                     }) &&
+            carryOut(EditRequested, [this](const OperationToken& running) {
+                const std::optional<Private::Update> update = d->update.take();
+                if (!update)
+                    return;
+                const bool deleted = deleteSnipe(update->itemId);
+                addSnipe(running, update->values,
+                         deleted ? AddKind::ReplacesDeleted : AddKind::ReplacesUndeleted);
+                Button3Click(running);
+            });
         if (!goOn)
             return;
     }
@@ -625,9 +667,17 @@ void TForm1::IdThreadComponent5Run(ThreadComponent& self) {
 void TForm1::clockPass() {
     if (const auto changed = recountTimeLeft(d->table, ServerNow()))
         m_model->cellsChanged(ColTimeToEnd, changed->first, changed->last);
-    const std::int32_t editRow = EditRow.load();
-    if (Form4 != nullptr && editRow > 0 && editRow < kSnipeTableRows)
+    if (Form4 == nullptr || !Form4->isVisible())
+        return;
+    // Found by its item id at every pass: a rebuild while the dialog is open moves rows.
+    const int editRow = d->table.rowOfItem(Form4->editedItemId());
+    if (editRow > 0)
         Form4->showDeadline(d->table.EndTimes[editRow].load(), ServerNow());
+}
+
+void TForm1::requestPricePass() {
+    d->pricePassRequested.store(true);
+    d->IdThreadComponent1.wake();
 }
 
 // ---- Operations --------------------------------------------------------------------------
@@ -672,10 +722,6 @@ void TForm1::Button5Click(const OperationToken& /*running*/) {
     deleteSnipe(d->deleteItemId.get());
 }
 
-void TForm1::Button9Click(const OperationToken& running) {
-    addFromInputRow(running, false);
-}
-
 void TForm1::Button3Click(const OperationToken& running) {
     // Inside the operation that asked for it: on a worker it runs right here; from an answer
     // handler on the window thread it runs on a helper while the window keeps painting.
@@ -706,9 +752,9 @@ void TForm1::Button3Click(const OperationToken& running) {
 }
 
 void TForm1::applyMergedList(const MergedList& list) {
-    const int selected = selectedRow();
-    const int column =
-        StringGrid1->currentIndex().isValid() ? StringGrid1->currentIndex().column() : 0;
+    const QModelIndex current = StringGrid1->currentIndex();
+    const std::string currentItem =
+        current.isValid() ? d->table.cell(ColItemId, current.row() + 1) : std::string();
     d->table.rebuild(list);
     m_model->tableReplaced();
     // Old rows look like new ones; the time of the last rebuild tells them apart.
@@ -716,9 +762,32 @@ void TForm1::applyMergedList(const MergedList& list) {
     setStatusPanel(2, QStringLiteral("Updated ") + now.toString(QStringLiteral("HH:mm")));
     StatusPanel2->setToolTip(QStringLiteral("Last refreshed from Vemlo on ") +
                              now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    // A rebuild replaces every row; the grid keeps its place the way a string grid would.
-    const int row = std::min(selected, d->table.rowCount() - 1);
-    StringGrid1->setCurrentIndex(m_model->index(row - 1, column));
+    followCurrentSnipe(currentItem, current.isValid() ? current.column() : 0);
+}
+
+void TForm1::followCurrentSnipe(const std::string& itemId, int column) {
+    // With no snipe chosen yet the grid starts on its first row, as it always has.
+    if (itemId.empty()) {
+        StringGrid1->setCurrentIndex(m_model->index(0, column));
+        return;
+    }
+    // The highlight stays with the snipe, wherever the new list put it. A snipe that is gone
+    // leaves no row chosen: highlighting whatever took its place would let the next "Edit"
+    // or "Delete" act on a snipe the user never chose.
+    const int row = d->table.rowOfItem(itemId);
+    if (row > 0) {
+        StringGrid1->setCurrentIndex(m_model->index(row - 1, column));
+        return;
+    }
+    StringGrid1->selectionModel()->clear();
+}
+
+int TForm1::currentSnipeRow() const {
+    const QModelIndex current = StringGrid1->currentIndex();
+    if (!current.isValid())
+        return 0;
+    const int row = current.row() + 1;
+    return d->table.cell(ColItemId, row).empty() ? 0 : row;
 }
 
 void TForm1::Button7Click() {
@@ -840,7 +909,8 @@ QString lostSnipeMessage(const std::string& itemId) {
 
 bool TForm1::sendSnipeChange(ServiceCommand command, const CommandValues& values,
                              const std::function<bool(const HttpResponse&)>& answerHandler,
-                             const std::string& whenUnanswered) {
+                             const std::string& whenUnanswered,
+                             const std::function<void()>& onNoAnswer) {
     const std::string address = composeRequest(d->endpoints.serviceUrl, command,
                                                Login{UserName.get(), Password.get()}, values);
     HttpTransport transport(d->operations->transportOptions());
@@ -851,7 +921,11 @@ bool TForm1::sendSnipeChange(ServiceCommand command, const CommandValues& values
     if (result.outcome == CallOutcome::Abandoned)
         throw OperationAbandoned();
     if (result.outcome == CallOutcome::TransportFailed) {
-        d->operations->onWindow([this] { setStatusPanel(1, QString()); });
+        d->operations->onWindow([this, &onNoAnswer] {
+            setStatusPanel(1, QString());
+            if (onNoAnswer)
+                onNoAnswer();
+        });
         throw OperationFailed(whenUnanswered.empty()
                                   ? result.errorMessage
                                   : result.errorMessage + "\n\n" + whenUnanswered);
@@ -875,36 +949,37 @@ bool TForm1::NetHTTPRequest7RequestCompleted(const HttpResponse& response) {
     return answer.confirmed;
 }
 
-void TForm1::addFromInputRow(const OperationToken& running, bool partOfUpdate) {
-    AddInput input;
-    d->operations->onWindow([&] {
-        input = readInputRow();
-        setStatusPanel(1, QStringLiteral("Adding item..."));
-    });
+void TForm1::addSnipe(const OperationToken& running, const AddInput& input, AddKind kind) {
+    d->operations->onWindow([this] { setStatusPanel(1, QStringLiteral("Adding item...")); });
     // A failure of the refresh that the answer's handling runs is carried out of the handler
     // and raised here, so it ends the add like any other failure of the operation.
     std::exception_ptr handlingFailed;
-    // Without an answer the add may or may not have been made: the operation ends there and the
-    // typed values stay in the input row.
     sendSnipeChange(
         ServiceCommand::Add,
         addRequestValues(input, IncludeComments.load(), MirrorSubscriber.load()),
         [&](const HttpResponse& response) {
             try {
-                NetHTTPRequest8RequestCompleted(response, running, input, partOfUpdate);
+                NetHTTPRequest8RequestCompleted(response, running, input, kind);
             } catch (...) {
                 handlingFailed = std::current_exception();
             }
             return true;
         },
-        partOfUpdate ? lostSnipeMessage(input.itemId).toStdString() : std::string());
+        kind == AddKind::ReplacesDeleted ? lostSnipeMessage(input.itemId).toStdString()
+                                         : std::string(),
+        // Without an answer the add may or may not have been made: the operation ends there and
+        // the values stay in the input row (an update's are put there for "Add" to retry).
+        [this, &input, kind] {
+            if (kind != AddKind::Typed)
+                writeInputRow(input);
+        });
     if (handlingFailed)
         std::rethrow_exception(handlingFailed);
 }
 
 void TForm1::NetHTTPRequest8RequestCompleted(const HttpResponse& response,
                                              const OperationToken& running, const AddInput& input,
-                                             bool partOfUpdate) {
+                                             AddKind kind) {
     setStatusPanel(1, QString());
     const ChangeAnswer answer = judgeChangeAnswer(ServiceCommand::Add, response);
     if (!answer.confirmed)
@@ -912,14 +987,18 @@ void TForm1::NetHTTPRequest8RequestCompleted(const HttpResponse& response,
     // Whatever the answer said, the table is refreshed; the refresh runs inside the add, so no
     // other operation can come between the two.
     Button3Click(running);
-    AddRequested.store(0);
-    if (partOfUpdate && !answer.confirmed) {
-        // The old snipe is gone and the new one was refused: keep what the user edited so that
-        // "Add" can send it again.
-        showErrorBox(lostSnipeMessage(input.itemId));
+    if (!answer.confirmed) {
+        // What was typed or edited stays in the input row, so that "Add" can send it again
+        // once the user has mended what the service refused.
+        if (kind != AddKind::Typed)
+            writeInputRow(input);
+        if (kind == AddKind::ReplacesDeleted)
+            showErrorBox(lostSnipeMessage(input.itemId));
         return;
     }
-    resetInputRow();
+    // An update's values never went through the input row: what the user typed there stays.
+    if (kind == AddKind::Typed)
+        resetInputRow();
 }
 
 AddInput TForm1::readInputRow() const {
@@ -931,6 +1010,16 @@ AddInput TForm1::readInputRow() const {
     input.mirrorOffset = ComboBox3->currentText().toStdString();
     input.comment = Edit3->text().toStdString();
     return input;
+}
+
+void TForm1::writeInputRow(const AddInput& input) {
+    // Positions, not texts, for the boxes: the edit dialog's boxes hold the same lists.
+    Edit1->setText(QString::fromStdString(input.itemId));
+    Edit2->setText(QString::fromStdString(input.maxBid));
+    ComboBox1->setCurrentIndex(input.groupPosition);
+    ComboBox2->setCurrentIndex(ComboBox2->findText(QString::fromStdString(input.mainOffset)));
+    ComboBox3->setCurrentIndex(ComboBox3->findText(QString::fromStdString(input.mirrorOffset)));
+    Edit3->setText(QString::fromStdString(input.comment));
 }
 
 void TForm1::resetInputRow() {
@@ -953,8 +1042,8 @@ void TForm1::StringGrid1DblClick() {
     openUrl(QUrl::fromEncoded(QByteArray::fromStdString(address)));
 }
 
-void TForm1::copyItemId(int row) {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(d->table.cell(ColItemId, row)));
+void TForm1::copyItemId(const std::string& itemId) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(itemId));
 }
 
 void TForm1::connectGridActions() {
@@ -975,28 +1064,43 @@ void TForm1::connectGridActions() {
         });
 
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = StringGrid1->indexAt(at);
-        if (!index.isValid())
-            return;
-        StringGrid1->setCurrentIndex(index);
-        const int row = index.row() + 1;
-        QMenu menu(this);
-        QAction* edit = menu.addAction(QStringLiteral("Edit"));
-        edit->setEnabled(Button8->isEnabled());
-        QAction* remove = menu.addAction(QStringLiteral("Delete"));
-        remove->setEnabled(Button6->isEnabled());
-        menu.addSeparator();
-        QAction* open = menu.addAction(QStringLiteral("Open item page"));
-        QAction* copy = menu.addAction(QStringLiteral("Copy item id"));
-        QAction* chosen = menu.exec(StringGrid1->viewport()->mapToGlobal(at));
-        if (chosen == edit)
-            Button8Click();
-        else if (chosen == remove)
-            Button6Click();
-        else if (chosen == open)
-            StringGrid1DblClick();
-        else if (chosen == copy)
-            copyItemId(row);
-    });
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showContextMenu(at); });
+}
+
+void TForm1::showContextMenu(const QPoint& at) {
+    const QModelIndex index = StringGrid1->indexAt(at);
+    if (!index.isValid())
+        return;
+    StringGrid1->setCurrentIndex(index);
+    // The menu waits for the user while a refresh may rebuild the table: its actions reach the
+    // snipe it was opened on, found again by item id, or none.
+    const std::string itemId = d->table.cell(ColItemId, index.row() + 1);
+    if (itemId.empty())
+        return;
+    QMenu menu(this);
+    QAction* edit = menu.addAction(QStringLiteral("Edit"));
+    edit->setEnabled(Button8->isEnabled());
+    QAction* remove = menu.addAction(QStringLiteral("Delete"));
+    remove->setEnabled(Button6->isEnabled());
+    menu.addSeparator();
+    QAction* open = menu.addAction(QStringLiteral("Open item page"));
+    QAction* copy = menu.addAction(QStringLiteral("Copy item id"));
+    QAction* chosen = menu.exec(StringGrid1->viewport()->mapToGlobal(at));
+    if (chosen == nullptr)
+        return;
+    if (chosen == copy) {
+        copyItemId(itemId);
+        return;
+    }
+    const int row = d->table.rowOfItem(itemId);
+    if (row == 0)
+        return;
+    selectRow(row);
+    if (chosen == edit)
+        Button8Click();
+    else if (chosen == remove)
+        Button6Click();
+    else if (chosen == open)
+        StringGrid1DblClick();
 }

@@ -2,6 +2,7 @@
 
 #include "base/SharedText.h"
 #include "base/ThreadComponent.h"
+#include "service/AddRequest.h"
 #include "table/SnipeTable.h"
 
 #include <QMainWindow>
@@ -21,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QWidget;
+class QPoint;
 class OperationRunner;
 class OperationToken;
 class SnipeTableModel;
@@ -30,7 +32,6 @@ struct Endpoints;
 struct HttpResponse;
 struct SettingsAnswer;
 struct MergedList;
-struct AddInput;
 struct CommandValues;
 enum class ServiceCommand;
 
@@ -72,7 +73,6 @@ public:
     void Button3Click(const OperationToken& running);  // "Refresh Status"
     void Button5Click(const OperationToken& running);  // "Delete Selected"
     void Button7Click();                               // "GetSettings"
-    void Button9Click(const OperationToken& running);  // "Add Item"
     void Button10Click(const OperationToken& running); // "Purge Completed"
     void DisableControlsButtonClick();
     void EnableControlsButtonClick();
@@ -96,9 +96,11 @@ public:
     void StringGrid1DblClick();
     GridCommentHint& commentHint() const { return *m_commentHint; }
 
-    // The edit dialog's "Update": the snipe of `row` is the one the update deletes, fixed now,
-    // since a refresh may rebuild the table before the change thread acts.
-    void fixSnipeToUpdate(int row);
+    // The edit dialog's "Update": the snipe of `itemId` is deleted and added again with
+    // `values`, both as they were when "Update" was pressed; a refresh may rebuild the table
+    // and the user may type in the input row before the change thread acts. When the snipe is
+    // no longer in the table, says so, sends nothing and returns false.
+    bool requestUpdate(const std::string& itemId, const AddInput& values);
 
     // Writes a status bar panel (0: price refresh, 1: service operations, 2: when the table was
     // last refreshed from the service), as plain text.
@@ -108,6 +110,9 @@ public:
     // The top row of the grid's selection (1 when nothing is selected, as a grid always has one).
     int selectedRow() const;
     void selectRow(int row);
+    // The row of the snipe the grid's current row shows, or 0 when there is no current row or
+    // it holds no snipe: what "Edit" and "Delete" act on.
+    int currentSnipeRow() const;
 
     SnipeTable& snipeTable();
     SnipeTableModel* snipeTableModel() const { return m_model; }
@@ -189,26 +194,38 @@ private:
                          void (TForm1::*handler)(const HttpResponse& response));
     void clearProgressText();
     void keepInputRowWhole();
+    // Hands the price pass that follows a refresh to the price scheduler's thread, so that the
+    // refresh's operation, and every operation waiting for it, never waits for a page.
+    void requestPricePass();
 
     // Adding and deleting, as the add and change threads carry them out. A change without an
-    // answer ends the operation with the transport's message and `whenUnanswered` after it.
+    // answer ends the operation with the transport's message and `whenUnanswered` after it,
+    // once `onNoAnswer` (if any) has run on the window thread.
     bool sendSnipeChange(ServiceCommand command, const CommandValues& values,
                          const std::function<bool(const HttpResponse&)>& answerHandler,
-                         const std::string& whenUnanswered);
+                         const std::string& whenUnanswered,
+                         const std::function<void()>& onNoAnswer = {});
     bool deleteSnipe(const std::string& itemId);
-    void addFromInputRow(const OperationToken& running, bool partOfUpdate);
+    // Where an add comes from: the user's "Add", or an update whose delete the service
+    // confirmed (the snipe is gone until the add goes through) or did not confirm.
+    enum class AddKind { Typed, ReplacesDeleted, ReplacesUndeleted };
+    void addSnipe(const OperationToken& running, const AddInput& input, AddKind kind);
     AddInput readInputRow() const;
+    void writeInputRow(const AddInput& input);
     void resetInputRow();
     // The answers to the delete and the add: true when the service confirmed the change.
     bool NetHTTPRequest7RequestCompleted(const HttpResponse& response);
     // The add's answer also refreshes the table, inside the add, and gives the input row back.
     void NetHTTPRequest8RequestCompleted(const HttpResponse& response,
                                          const OperationToken& running, const AddInput& input,
-                                         bool partOfUpdate);
+                                         AddKind kind);
     // Keyboard and context menu of the grid.
     void connectGridActions();
-    bool confirmDelete(int row);
-    void copyItemId(int row);
+    bool confirmDelete(const std::string& itemId, const std::string& title);
+    void copyItemId(const std::string& itemId);
+    void showContextMenu(const QPoint& at);
+    // Keeps the grid's current row on the snipe it showed before a rebuild.
+    void followCurrentSnipe(const std::string& itemId, int column);
 
     // Declared before `d`, so it is destroyed after the workers and the operation runner in `d`
     // that hand work through it.

@@ -14,7 +14,6 @@
 #include <QSignalBlocker>
 
 TForm4* Form4 = nullptr;
-std::atomic<std::int32_t> EditRow{0};
 
 namespace {
 
@@ -89,7 +88,6 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
 }
 
 TForm4::~TForm4() {
-    EditRow.store(0);
     if (Form4 == this)
         Form4 = nullptr;
 }
@@ -105,16 +103,16 @@ void TForm4::hideEvent(QHideEvent* event) {
 }
 
 void TForm4::FormClose() {
-    EditRow.store(0);
+    m_itemId.clear();
 }
 
 void TForm4::FormShow() {
     if (Form1 == nullptr)
         return;
     const SnipeTable& table = Form1->snipeTable();
-    const int row = Form1->selectedRow();
-    EditRow.store(row);
-    Edit1->setText(QString::fromStdString(table.cell(ColItemId, row)));
+    const int row = Form1->currentSnipeRow();
+    m_itemId = table.cell(ColItemId, row);
+    Edit1->setText(QString::fromStdString(m_itemId));
     Edit2->setText(QString::fromStdString(table.cell(ColMaxBid, row)));
 
     // Setting the boxes here is not the user choosing a group: the mirror box's state is
@@ -144,6 +142,9 @@ void TForm4::FormShow() {
     Edit3->setVisible(comments);
     if (comments)
         Edit3->setText(QString::fromStdString(table.Comments[row]));
+    // The maximum bid is what is changed most: typing replaces it at once.
+    Edit2->setFocus(Qt::OtherFocusReason);
+    Edit2->selectAll();
 }
 
 void TForm4::ComboBox1Change() {
@@ -153,16 +154,16 @@ void TForm4::ComboBox1Change() {
 void TForm4::Button1Click() {
     if (Form1 == nullptr)
         return;
-    Form1->DisableControlsButtonClick();
-    // Positions, not texts: both windows' boxes hold the same lists.
-    Form1->Edit1->setText(Edit1->text());
-    Form1->Edit2->setText(Edit2->text());
-    Form1->ComboBox1->setCurrentIndex(ComboBox1->currentIndex());
-    Form1->ComboBox2->setCurrentIndex(ComboBox2->currentIndex());
-    Form1->ComboBox3->setCurrentIndex(ComboBox3->currentIndex());
-    Form1->Edit3->setText(Edit3->text());
-    Form1->fixSnipeToUpdate(EditRow.load());
-    EditRequested.store(1);
+    // The values go with the update as they are now; the item id is the one the dialog opened
+    // on, whatever row holds it by now.
+    AddInput values;
+    values.itemId = m_itemId;
+    values.maxBid = Edit2->text().toStdString();
+    values.groupPosition = ComboBox1->currentIndex();
+    values.mainOffset = ComboBox2->currentText().toStdString();
+    values.mirrorOffset = ComboBox3->currentText().toStdString();
+    values.comment = Edit3->text().toStdString();
+    Form1->requestUpdate(m_itemId, values);
     close();
 }
 

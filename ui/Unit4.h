@@ -2,22 +2,18 @@
 
 #include <QDialog>
 
-#include <atomic>
 #include <cstdint>
+#include <string>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The table row that the edit dialog shows, or 0 while it is closed. Written on the window
-// thread when the dialog opens and closes; the clock reads it on every pass.
-extern std::atomic<std::int32_t> EditRow;
-
 // The edit dialog for a snipe already on the service: maximum bid, group, offsets and comment;
-// the item id is shown only. "Update" hands the values to the main window's input row, where
-// the change thread deletes the old snipe and adds the edited one. The time left and how long
-// editing is still possible are written by the main window's clock.
+// the item id is shown only. "Update" hands the item id and the edited values to the main
+// window, whose change thread deletes the old snipe and adds the edited one. The time left and
+// how long editing is still possible are written by the main window's clock.
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +29,11 @@ public:
     // auction is two minutes or less from its end. `endTime` is the row's end on the service's
     // clock, `serverNow` the service's time.
     void showDeadline(std::uint32_t endTime, std::int32_t serverNow);
+
+    // The item id of the snipe the dialog was opened on, taken when it opened; empty while it
+    // is closed. The table may be rebuilt while the dialog is open: this, not a row, is the
+    // snipe "Update" changes.
+    const std::string& editedItemId() const { return m_itemId; }
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -54,6 +55,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    std::string m_itemId;
 };
 
 extern TForm4* Form4;

@@ -19,8 +19,11 @@ void TForm1::sendListCommand(ServiceCommand command,
         [this, handler](const HttpResponse& response) { (this->*handler)(response); });
     if (result.outcome == CallOutcome::Abandoned)
         throw OperationAbandoned();
-    if (result.outcome == CallOutcome::TransportFailed)
+    if (result.outcome == CallOutcome::TransportFailed) {
+        // "Purging ..." or "Importing ..." would claim for good that the command is under way.
+        operations().onWindow([this] { clearProgressText(); });
         throw OperationFailed(result.errorMessage);
+    }
 }
 
 void TForm1::Button10Click(const OperationToken& /*running*/) {
@@ -56,15 +59,20 @@ void TForm1::importWatchlist(ServiceCommand command, const QString& statusText,
     // The request and the refresh after it run off the window thread as one operation, the
     // refresh inside the import's own hold of the gate: nothing else runs between them, and the
     // window keeps painting.
-    operations().runFromWindowThread([this, command, handler](const OperationToken& running) {
-        sendListCommand(command, handler);
-        Button3Click(running);
-    });
+    const bool completed =
+        operations().runFromWindowThread([this, command, handler](const OperationToken& running) {
+            sendListCommand(command, handler);
+            Button3Click(running);
+        });
     if (handOff().isClosing())
         return;
-    // Whatever the outcome (a failure has been shown), the import is over and the controls
-    // come back; an import leaves the prices to their own schedule.
-    setStatusPanel(1, statusText + QStringLiteral(" done"));
+    // Whatever the outcome, the import is over and the controls come back; only an import that
+    // went through to its refresh says "done" (a failure has been shown in its box). An import
+    // leaves the prices to their own schedule.
+    if (completed)
+        setStatusPanel(1, statusText + QStringLiteral(" done"));
+    else
+        clearProgressText();
     EnableControlsButtonClick();
 }
 

@@ -11,6 +11,9 @@ struct ThreadComponent::State {
     bool active = false;
     bool finished = false;
     bool started = false;
+    // A wake that came while the handler was busy is kept for its next sleep, so a request
+    // raised just before that sleep never waits out a whole period.
+    bool woken = false;
 };
 
 ThreadComponent::ThreadComponent(RunHandler handler, FailureHandler onFailure)
@@ -85,6 +88,12 @@ void ThreadComponent::makeInactive() {
     m_state->wake.notify_all();
 }
 
+void ThreadComponent::wake() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->woken = true;
+    m_state->wake.notify_all();
+}
+
 bool ThreadComponent::isActive() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->active;
@@ -92,7 +101,8 @@ bool ThreadComponent::isActive() const {
 
 bool ThreadComponent::sleepFor(std::chrono::milliseconds duration) {
     std::unique_lock lock(m_state->mutex);
-    m_state->wake.wait_for(lock, duration, [this] { return !m_state->active; });
+    m_state->wake.wait_for(lock, duration, [this] { return !m_state->active || m_state->woken; });
+    m_state->woken = false;
     return m_state->active;
 }
 

@@ -33,7 +33,11 @@ public:
     void makeInactive();
     // True from start() until makeInactive() or the end of the handler.
     bool isActive() const;
-    // Sleeps up to `duration` or until made inactive; returns isActive() afterwards.
+    // Ends the handler's current sleep, or its next one if it is not sleeping now: work was
+    // just asked for, and a poll period is only the longest a request may wait, not the usual.
+    void wake();
+    // Sleeps up to `duration`, until made inactive or until woken; returns isActive()
+    // afterwards.
     bool sleepFor(std::chrono::milliseconds duration);
     // Waits up to `deadline` for the handler to return, then joins it. Returns false (and
     // detaches nothing) when the handler is still running at the deadline.

@@ -40,6 +40,17 @@ void SnipeTable::setCell(int column, int row, std::string_view text) {
         m_cells[row][column].assign(text);
 }
 
+int SnipeTable::rowOfItem(std::string_view itemId) const {
+    if (itemId.empty())
+        return 0;
+    const int end = std::clamp(NextRow.load(), 1, kSnipeTableRows);
+    for (int row = 1; row < end; ++row) {
+        if (m_cells[row][ColItemId] == itemId)
+            return row;
+    }
+    return 0;
+}
+
 void SnipeTable::rebuild(const MergedList& list) {
     const int previousEnd = std::clamp(NextRow.load(), 1, kSnipeTableRows);
     // The rows the list fills are written over below; only those past it are emptied.

@@ -66,6 +66,11 @@ public:
     // its memory instead of taking new memory each time.
     void setCell(int column, int row, std::string_view text);
 
+    // The row holding `itemId` (1 is the first below the headings), or 0 when none does or
+    // the id is empty. Whatever acts on a snipe after a wait (a box, a dialog, a request) finds
+    // its row again through this: a rebuild meanwhile may have moved the snipe or removed it.
+    int rowOfItem(std::string_view itemId) const;
+
     // Rebuilds the table from a merged list: columns 0 to 8 of rows 1..NextRow-1 emptied,
     // "Comment" kept unless rewritten, rows filled from 1, NextRow and the row count set (2 for
     // an empty list), side arrays of rows past the list left as they were, MirrorOffsets kept

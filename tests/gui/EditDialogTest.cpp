@@ -34,7 +34,7 @@ struct DeadlineCase {
 TEST_F(LoggedInProgramTest, DialogOpensWithTheRowsValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     whileDialogShows(rowOf(kWatch), [] {
-        EXPECT_EQ(EditRow.load(), rowOf(kWatch));
+        EXPECT_EQ(Form4->editedItemId(), kWatch);
         EXPECT_EQ(Form4->Edit1->text(), kWatch);
         EXPECT_FALSE(Form4->Edit1->isEnabled());
         EXPECT_EQ(Form4->Edit2->text(), "60.00");
@@ -50,7 +50,7 @@ TEST_F(LoggedInProgramTest, DialogOpensWithTheRowsValues) {
         Form4->ComboBox1->setCurrentIndex(0);
         EXPECT_TRUE(Form4->ComboBox3->isEnabled());
     });
-    EXPECT_EQ(EditRow.load(), 0);
+    EXPECT_EQ(Form4->editedItemId(), "");
 
     // A group cell that tells how many are left to win names its group before " (left".
     whileDialogShows(rowOf(kPen), [] {

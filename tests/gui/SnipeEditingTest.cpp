@@ -63,7 +63,7 @@ TEST_F(LoggedInProgramTest, AddSendsTheInputRowThenRefreshesAndResetsIt) {
     EXPECT_EQ(Form1->ComboBox3->currentText(), "12");
 }
 
-TEST_F(LoggedInProgramTest, RefusedAddIsShownAndStillRefreshesAndResets) {
+TEST_F(LoggedInProgramTest, RefusedAddIsShownAndRefreshesAndKeepsTheTypedValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     fillInputRow(kEndedItem, "1 0&x=#", 3, 1, 1, "");
     QuestionAnswerer boxes(QMessageBox::Yes);
@@ -75,9 +75,12 @@ TEST_F(LoggedInProgramTest, RefusedAddIsShownAndStillRefreshesAndResets) {
                                    "&bidoffset=6&bidoffsetmirror=6&comment="},
                                   1));
     ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(boxes.texts()[0], "Could not add item, API returned: ERROR: Auction has already ended");
-    EXPECT_EQ(Form1->Edit1->text(), "");
-    EXPECT_EQ(Form1->Edit2->text(), "0.00");
+    EXPECT_EQ(boxes.texts()[0],
+              "Could not add item, API returned: ERROR: Auction has already ended");
+    // Kept for the user to mend and add again, not typed all over.
+    EXPECT_EQ(Form1->Edit1->text(), kEndedItem);
+    EXPECT_EQ(Form1->Edit2->text(), "1 0&x=#");
+    EXPECT_EQ(Form1->ComboBox1->currentIndex(), 3);
 }
 
 TEST_F(LoggedInProgramTest, AddWithoutAnAnswerKeepsTheTypedValues) {
@@ -158,7 +161,7 @@ TEST_F(LoggedInProgramTest, DeleteKeyAndEnterActLikeTheButtons) {
     });
     QTest::keyClick(Form1->StringGrid1, Qt::Key_Return);
     EXPECT_TRUE(dialogOpened);
-    EXPECT_EQ(EditRow.load(), 0);
+    EXPECT_EQ(Form4->editedItemId(), "");
 }
 
 TEST_F(LoggedInProgramTest, UpdateDeletesThenAddsTheEditedSnipeWithTwoRefreshes) {
@@ -169,7 +172,7 @@ TEST_F(LoggedInProgramTest, UpdateDeletesThenAddsTheEditedSnipeWithTwoRefreshes)
         Form4->ComboBox2->setCurrentIndex(3); // "10"
         Form4->Edit3->setText(QStringLiteral("new note"));
     });
-    EXPECT_EQ(EditRow.load(), 0);
+    EXPECT_EQ(Form4->editedItemId(), "");
     waitForControls(EditRequested);
 
     EXPECT_EQ(queriesAfterLogin(),

@@ -100,6 +100,15 @@ TEST_F(WholeListCommandsTest, ImportsTakeTheWatchListsInAndEndWithTheirDoneText)
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
 }
 
+TEST_F(WholeListCommandsTest, APurgeWithoutAnAnswerLeavesNoProgressTextBehind) {
+    ModalBoxWatcher boxes;
+    standin().setFault("purge", FaultSpec{"drop", 500, 0, 1});
+    Form1->PurgeCompletedAuctions1->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(PurgeRequested.load() == 0 && inputRowEnabled(), kWait);
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(Form1->statusPanel(1), "");
+}
+
 TEST_F(WholeListCommandsTest, AFailedImportShowsWhyAndStillEndsDone) {
     ModalBoxWatcher boxes;
     standin().setFault("importwatchlist", FaultSpec{"error-page", 500, 0, 1});
@@ -115,13 +124,15 @@ TEST_F(WholeListCommandsTest, AFailedImportShowsWhyAndStillEndsDone) {
     EXPECT_EQ(boxes.texts()[1], "Could not import items: error code 412");
     EXPECT_EQ(Form1->statusPanel(1), "Importing Vemlo list... done");
 
-    // No answer at all: the error is shown and the controls come back.
+    // No answer at all: the error is shown, the controls come back, and the import does not
+    // claim to be done, nor still under way.
     standin().clearLog();
     standin().setFault("importvemlolist", FaultSpec{"drop", 500, 0, 1});
     Form1->ImportVemloWatchlist1->trigger();
     ASSERT_EQ(boxes.texts().size(), 3);
     EXPECT_TRUE(inputRowEnabled());
     EXPECT_EQ(apiQueries().size(), 1u);
+    EXPECT_EQ(Form1->statusPanel(1), "");
 }
 
 TEST_F(WholeListCommandsTest, AnImportAskedForDuringARefreshWaitsForIt) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,6 +20,10 @@ struct FakeClock {
     std::vector<long> passes;
     std::function<void(FakeClock&)> script = [](FakeClock&) {};
     long sleeps = 0;
+    int passRequests = 0;
+    std::vector<std::string> failures;
+    // Makes the passes fail with this message while set.
+    std::string failWith;
 
     PriceSchedulerHooks hooks() {
         PriceSchedulerHooks h;
@@ -30,11 +36,20 @@ struct FakeClock {
         h.stopRequested = [this] { return stop; };
         h.interval = [this] { return interval; };
         h.refreshRequested = [this] { return refreshRequested; };
+        h.takePassRequest = [this] {
+            if (passRequests == 0)
+                return false;
+            --passRequests;
+            return true;
+        };
         h.runPass = [this] {
             passes.push_back(seconds);
             seconds += passDuration;
             script(*this);
+            if (!failWith.empty())
+                throw std::runtime_error(failWith);
         };
+        h.reportFailure = [this](const std::string& message) { failures.push_back(message); };
         return h;
     }
 };
@@ -113,6 +128,42 @@ TEST(PriceSchedulerTest, ADayBetweenPasses) {
     runPriceScheduler(clock.hooks());
     EXPECT_EQ(clock.passes, (std::vector<long>{86400}));
     EXPECT_EQ(clock.sleeps, 86400);
+}
+
+// A refresh that has ended asks for its pass; the pass runs at once, and the scheduler's own
+// wait goes on where it was instead of starting again.
+TEST(PriceSchedulerTest, APassAskedForRunsAtOnceAndTheWaitGoesOn) {
+    FakeClock clock;
+    clock.interval = 10;
+    clock.script = [](FakeClock& c) {
+        if (c.seconds == 4 && c.passes.empty())
+            c.passRequests = 1;
+        c.stop = c.passes.size() == 2;
+    };
+    runPriceScheduler(clock.hooks());
+    EXPECT_EQ(clock.passes, (std::vector<long>{4, 10}));
+}
+
+// A pass that throws neither ends the scheduler nor fills the screen with boxes: each new
+// failure is told once, and told again only after a pass has gone through.
+TEST(PriceSchedulerTest, AFailedPassIsToldOnceAndTheSchedulerGoesOn) {
+    FakeClock clock;
+    clock.interval = 1;
+    clock.failWith = "the window is gone";
+    clock.script = [](FakeClock& c) {
+        const std::size_t passes = c.passes.size();
+        if (passes == 3)
+            c.failWith = "out of memory";
+        if (passes == 5)
+            c.failWith.clear();
+        if (passes == 6)
+            c.failWith = "out of memory";
+        c.stop = passes == 8;
+    };
+    runPriceScheduler(clock.hooks());
+    EXPECT_EQ(clock.passes.size(), 8u);
+    EXPECT_EQ(clock.failures,
+              (std::vector<std::string>{"the window is gone", "out of memory", "out of memory"}));
 }
 
 } // namespace

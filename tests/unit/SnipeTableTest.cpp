@@ -170,6 +170,23 @@ TEST(SnipeTable, ShorterListEmptiesOldRowsButKeepsCommentsAndSideArrays) {
         EXPECT_EQ(table.cell(column, 1), "");
 }
 
+// Rows past the list keep their old item ids' texts emptied, so a snipe the new list dropped
+// is not found in a row it used to hold.
+TEST(SnipeTable, RowOfItemFindsOnlySnipesOfTheCurrentList) {
+    SnipeTable table;
+    table.rebuild(listOf({rowFor("111", 6), rowFor("222", 6), rowFor("333", 6)}));
+    table.rebuild(listOf({rowFor("333", 6), rowFor("111", 6)}));
+    const struct {
+        const char* itemId;
+        int row;
+    } cases[] = {{"333", 1}, {"111", 2}, {"222", 0}, {"", 0}, {"11", 0}, {"1111", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(table.rowOfItem(c.itemId), c.row) << c.itemId;
+    table.rebuild(listOf({}));
+    EXPECT_EQ(table.rowOfItem("333"), 0);
+    EXPECT_EQ(table.rowOfItem(""), 0) << "the empty row of an empty table holds no snipe";
+}
+
 TEST(SnipeTable, AnOversizedListStopsAtTheLastRow) {
     auto table = std::make_unique<SnipeTable>();
     const std::vector<TestRow> rows(kMaxSnipes + 5, rowFor("9", 6));

@@ -119,4 +119,41 @@ TEST(ThreadComponentTest, AHandlerThatMissesTheDeadlineNeitherHangsNorOutlivesIt
     EXPECT_TRUE(handlerEnded.get()) << "the handler saw its component still active";
 }
 
+// A request raised while the handler sleeps, or while it is busy between two sleeps, ends the
+// sleep at once: a handler that polls with a long period still starts work when asked. A
+// hang guard of the long period tells a wake from a timeout.
+TEST(ThreadComponentTest, AWakeEndsTheCurrentOrTheNextSleep) {
+    for (const bool wakeWhileBusy : {false, true}) {
+        SCOPED_TRACE(wakeWhileBusy ? "woken while busy" : "woken while sleeping");
+        auto gate = std::make_shared<Gate>();
+        std::promise<void> busy;
+        std::promise<std::chrono::steady_clock::duration> slept;
+        ThreadComponent component([&](ThreadComponent& self) {
+            busy.set_value();
+            gate->waitFor(10s);
+            const auto start = std::chrono::steady_clock::now();
+            self.sleepFor(30s);
+            slept.set_value(std::chrono::steady_clock::now() - start);
+            while (self.sleepFor(10s)) {
+            }
+        });
+        component.start();
+        busy.get_future().wait();
+        if (wakeWhileBusy) {
+            component.wake();
+            gate->open();
+        } else {
+            gate->open();
+            std::this_thread::sleep_for(50ms);
+            component.wake();
+        }
+        std::future<std::chrono::steady_clock::duration> sleep = slept.get_future();
+        ASSERT_EQ(sleep.wait_for(10s), std::future_status::ready) << "the wake was lost";
+        EXPECT_LT(sleep.get(), 10s);
+        EXPECT_TRUE(component.isActive()) << "a wake is not a stop";
+        component.makeInactive();
+        EXPECT_TRUE(component.join(5s));
+    }
+}
+
 } // namespace

@@ -1,0 +1,62 @@
+// The user never waits for eBay: the price pass that follows a refresh runs after the controls
+// have come back, and an operation asked for meanwhile waits for no page.
+
+#include "LoggedInProgram.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace standinScenarios;
+
+namespace {
+
+bool anyPageAsked(const StandinServer& standin) {
+    for (const LoggedRequest& request : standin.requestLog()) {
+        if (request.server.rfind("ebay", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool addArrived(const StandinServer& standin, const std::string& itemId) {
+    for (const LoggedRequest& request : standin.requestLog()) {
+        if (request.server == "api" && request.query.find("itemid=" + itemId) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::uint64_t pagesAnswered(const StandinServer& standin) {
+    std::uint64_t answered = 0;
+    for (const char* site : {"ebay-us", "ebay-motors", "ebay-de"})
+        answered += standin.traffic(site).answers;
+    return answered;
+}
+
+} // namespace
+
+TEST_F(LoggedInProgramTest, AnAddDuringASlowPriceRefreshWaitsForNoPage) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // Every page answers long after the test's waits; fixed intervals make the pass read every
+    // page, however recently it was read.
+    standin().setFault("itempage", FaultSpec{"delay", 500, 60000, -1});
+    VariableRefresh.store(false);
+    Form1->Button4Click();
+    QTRY_VERIFY_WITH_TIMEOUT(anyPageAsked(standin()), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
+
+    Form1->Edit1->setText(QString::fromUtf8(kFreeItem));
+    Form1->Edit2->setText(QStringLiteral("35.00"));
+    QuestionAnswerer boxes(QMessageBox::Yes);
+    Form1->Button1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(addArrived(standin(), kFreeItem), kWait);
+    waitForControls(AddRequested);
+    EXPECT_GT(rowOf(kFreeItem), 0);
+    EXPECT_EQ(pagesAnswered(standin()), 0u) << "the add waited for a page";
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
+
+    // Closing still ends the pass that waits for its page.
+    closeProgram();
+    EXPECT_TRUE(m_workersStopped);
+}
