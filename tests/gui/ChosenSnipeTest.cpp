@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,46 @@ TEST_F(ChosenSnipeTest, TheSelectionFollowsItsSnipeAcrossARebuild) {
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
     EXPECT_EQ(DeleteRequested.load(), 0);
     EXPECT_TRUE(apiQueries().empty());
+}
+
+// The grid's menu waits for the user while the table is rebuilt under it: its "Delete" asks
+// about, and deletes, the snipe it was opened on.
+TEST_F(ChosenSnipeTest, TheGridMenuActsOnTheSnipeItWasOpenedOn) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(takeFirstTwo());
+    QTableView* grid = Form1->StringGrid1;
+    const QPoint onChosen = grid->visualRect(grid->model()->index(1, 0)).center();
+    QTimer chooser;
+    chooser.setInterval(20);
+    bool chosen = false;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        chooser.stop();
+        deleteElsewhere(m_first);
+        refreshFromService();
+        standin().clearLog();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Delete"))
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+        chosen = true;
+    });
+    chooser.start();
+    QuestionAnswerer boxes(QMessageBox::Yes);
+    emit grid->customContextMenuRequested(onChosen);
+    ASSERT_TRUE(chosen) << "the menu did not open";
+    waitForControls(DeleteRequested);
+
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(
+        QString::fromStdString("Delete the snipe for item " + m_chosen + "?")))
+        << boxes.texts()[0].toStdString();
+    const std::vector<std::string> queries = queriesAfterLogin();
+    ASSERT_FALSE(queries.empty());
+    EXPECT_EQ(queries[0], "ditemid=" + m_chosen + kTail);
 }
 
 // An update carries its own values: an "Add" pressed while the update waits for its delete's
