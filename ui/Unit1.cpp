@@ -17,6 +17,7 @@
 #include "Unit7.h"
 #include "WindowHandOff.h"
 #include "net/Endpoints.h"
+#include "prices/ItemPageHistory.h"
 #include "prices/ItemPageTransport.h"
 #include "prices/PricePass.h"
 #include "prices/PriceScheduler.h"
@@ -126,6 +127,9 @@ struct TForm1::Private {
     // state and the row being read. Declared before the workers, so it outlives them. A plain
     // mutex tried in steps: the thread sanitizer does not see a timed mutex's timed lock.
     std::mutex pricePassGate;
+    // What the passes read from each item's page; outlives the table's rebuilds. Touched on the
+    // window thread only, where the table is.
+    ItemPageHistory pageReads;
     ThreadComponent IdThreadComponent1;
     ThreadComponent IdThreadComponent2;
     ThreadComponent IdThreadComponent3;
@@ -664,7 +668,7 @@ void TForm1::Button2Click() {
     };
     hooks.stopRequested = [this] { return m_handOff->isClosing(); };
     hooks.serverNow = [] { return ServerNow(); };
-    PriceRefreshState state{LastPriceRefresh, PriceRefreshRow, PriceChanged};
+    PriceRefreshState state{LastPriceRefresh, PriceRefreshRow, PriceChanged, d->pageReads};
     runPricePass(d->table, VariableRefresh.load(), sites, state, hooks);
 }
 
@@ -710,6 +714,7 @@ void TForm1::applyMergedList(const MergedList& list) {
     const int column =
         StringGrid1->currentIndex().isValid() ? StringGrid1->currentIndex().column() : 0;
     d->table.rebuild(list);
+    d->pageReads.showInRebuiltTable(d->table);
     m_model->tableReplaced();
     // Old rows look like new ones; the time of the last rebuild tells them apart.
     const QDateTime now = QDateTime::currentDateTime();

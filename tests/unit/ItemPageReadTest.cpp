@@ -184,6 +184,23 @@ TEST(ItemPageBadInputTest, APriceLongerThanAnyPriceIsNoPrice) {
     }
 }
 
+TEST(ItemPageBadInputTest, AnAnswerWhoseBodyCouldNotBeTakenIsUnreadable) {
+    const struct {
+        BodyProblem problem;
+        PageReadKind kind;
+    } cases[] = {
+        {BodyProblem::None, PageReadKind::Price},
+        {BodyProblem::TooLarge, PageReadKind::Unreadable},
+        {BodyProblem::NotDecompressible, PageReadKind::Unreadable},
+    };
+    for (const auto& c : cases) {
+        // The transport leaves the body empty when it could not take it; a body is kept here
+        // only to show that it is not looked at.
+        HttpResponse page{200, "text/html", kAuction, c.problem};
+        EXPECT_EQ(findItemPagePrice(std::move(page)).kind, c.kind) << static_cast<int>(c.problem);
+    }
+}
+
 std::optional<std::string> readTestPage(const std::string& name) {
     const std::filesystem::path path =
         std::filesystem::path(VEMLO_TESTDATA_DIR) / "ebay-pages" / (name + ".html");
