@@ -1,6 +1,7 @@
 // An item page as it may arrive: the first byte picks the declared charset and whether the body
 // came gzip-compressed, the rest is the body. Whatever it holds, the reading ends with one of its
-// findings, stays inside the text and gives a price of digits, '.' and ',' only.
+// findings, stays inside the text and gives a price of digits, '.' and ',' only, and of no
+// more characters than a price may have.
 
 #include "prices/ItemPageRead.h"
 #include "prices/PagePriceReader.h"
@@ -46,6 +47,8 @@ std::optional<std::string> gunzip(std::string_view body) {
 }
 
 bool isPriceText(std::string_view price) {
+    if (price.size() > kMaxPriceLength)
+        return false;
     for (char c : price) {
         if (!((c >= '0' && c <= '9') || c == '.' || c == ','))
             return false;

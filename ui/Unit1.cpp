@@ -18,6 +18,7 @@
 #include "Unit7.h"
 #include "WindowHandOff.h"
 #include "net/Endpoints.h"
+#include "prices/ItemPageHistory.h"
 #include "prices/ItemPageTransport.h"
 #include "prices/PricePass.h"
 #include "prices/PriceScheduler.h"
@@ -127,6 +128,9 @@ struct TForm1::Private {
     // state and the row being read. Declared before the workers, so it outlives them. A plain
     // mutex tried in steps: the thread sanitizer does not see a timed mutex's timed lock.
     std::mutex pricePassGate;
+    // What the passes read from each item's page; outlives the table's rebuilds. Touched on the
+    // window thread only, where the table is.
+    ItemPageHistory pageReads;
     ThreadComponent IdThreadComponent1;
     ThreadComponent IdThreadComponent2;
     ThreadComponent IdThreadComponent3;
@@ -714,7 +718,7 @@ void TForm1::Button2Click() {
     };
     hooks.stopRequested = [this] { return m_handOff->isClosing(); };
     hooks.serverNow = [] { return ServerNow(); };
-    PriceRefreshState state{LastPriceRefresh, PriceRefreshRow, PriceChanged};
+    PriceRefreshState state{LastPriceRefresh, PriceRefreshRow, PriceChanged, d->pageReads};
     runPricePass(d->table, VariableRefresh.load(), sites, state, hooks);
 }
 
@@ -756,6 +760,7 @@ void TForm1::applyMergedList(const MergedList& list) {
     const std::string currentItem =
         current.isValid() ? d->table.cell(ColItemId, current.row() + 1) : std::string();
     d->table.rebuild(list);
+    d->pageReads.showInRebuiltTable(d->table);
     m_model->tableReplaced();
     // Old rows look like new ones; the time of the last rebuild tells them apart.
     const QDateTime now = QDateTime::currentDateTime();

@@ -9,8 +9,10 @@
 Endpoints productionEndpoints() {
     // The production service host is not ours to publish here; the reserved ".example" domain
     // keeps a build without the override from talking to anybody by accident.
-    return Endpoints{"https://api.vemlo.example", "http://www.ebay.com", "http://cgi.ebay.com",
-                     "http://www.ebay.de", ""};
+    // Item pages over HTTPS: eBay answers a plain request only with a redirect to it, and a plain
+    // page is one anybody on the way can put another price into.
+    return Endpoints{"https://api.vemlo.example", "https://www.ebay.com", "https://cgi.ebay.com",
+                     "https://www.ebay.de", ""};
 }
 
 static void overrideFrom(const char* variable, std::string& target) {

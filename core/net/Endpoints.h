@@ -24,8 +24,8 @@ Endpoints productionEndpoints();
 // The production addresses with the VEMLO_SERVICE_URL, VEMLO_EBAY_US_URL, VEMLO_EBAY_MOTORS_URL,
 // VEMLO_EBAY_DE_URL and VEMLO_CA_FILE overrides applied (each optional). Read once at start;
 // nothing here can turn certificate verification off. A service address that is not https://
-// is refused with a message for the user: every service request carries the password. The eBay
-// sites may be plain HTTP.
+// is refused with a message for the user: every service request carries the password. eBay's own
+// sites are HTTPS; an override may name a plain HTTP stand-in for them.
 Result<Endpoints> endpointsFromEnvironment();
 
 // The same refusal for an address already in hand.

@@ -48,6 +48,12 @@ PageFinding findItemPagePrice(const std::optional<std::string>& pageText) {
     return findItemPagePrice(std::string_view(*pageText));
 }
 
+PageFinding findItemPagePrice(HttpResponse&& page) {
+    if (page.bodyProblem != BodyProblem::None)
+        return {PageReadKind::Unreadable, {}};
+    return findItemPagePrice(decodeItemPage(std::move(page.body), page.contentType));
+}
+
 PageReadOutcome applyPageFinding(const PageFinding& finding, const PriceRowCells& row) {
     PageReadOutcome outcome;
     outcome.kind = finding.kind;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/HttpTransport.h"
 #include "prices/PageFinding.h"
 
 #include <optional>
@@ -56,6 +57,11 @@ std::optional<std::string> decodeItemPage(std::string body, std::string_view con
 PageFinding findItemPagePrice(std::string_view pageText);
 // The same for a body that may not have decoded (none gives Unreadable).
 PageFinding findItemPagePrice(const std::optional<std::string>& pageText);
+
+// The same for a page as the transport handed it over. A body over its size limit, or one that
+// was declared compressed and could not be decompressed, comes with nothing in it: that is an
+// unreadable page, not an empty one that lacks a price.
+PageFinding findItemPagePrice(HttpResponse&& page);
 
 // What the finding means for the row: the cell to write, the status text and panel, the pause.
 //   Unreadable    -> panel 1 "Could not connect to Vemlo (3).", no pause

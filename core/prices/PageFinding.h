@@ -5,7 +5,8 @@
 // What one item page says about its price, before any row of the table is looked at. The
 // names match the words vemlo-inspect prints for them.
 enum class PageReadKind {
-    Unreadable,   // the body could not be decoded as text
+    Unreadable,   // the body could not be used: over its size limit, not decompressible, or
+                  // not decodable as text
     Unavailable,  // the listing is no longer available or was removed
     NoLabel,      // no bid label, and the page shows no price the second reader knows
     NoPriceStart, // a bid label but no price after it, and no shown price either

@@ -138,10 +138,11 @@ std::optional<std::string> structuredDataPrice(std::string_view page) {
             ++at;
         if (at < data.size() && data[at] == '"')
             ++at;
+        const std::size_t stop = std::min(data.size(), at + kMaxPriceLength + 1);
         std::size_t end = at;
-        while (end < data.size() && (isDigit(data[end]) || data[end] == '.'))
+        while (end < stop && (isDigit(data[end]) || data[end] == '.'))
             ++end;
-        if (end > at && isDigit(data[at]))
+        if (end > at && end - at <= kMaxPriceLength && isDigit(data[at]))
             return std::string(data.substr(at, end - at));
     }
     return std::nullopt;

@@ -14,5 +14,6 @@
 //      converted price, since eBay gives that data in the viewer's currency.
 // The element's text is read as the label reading reads a price: from its first digit, the run
 // of digits, '.' and ','. A struck-through price is no current price: it ends the search with
-// none. None when the page shows no price.
+// none. A price longer than the label reading accepts is none either, and the next source is
+// tried. None when the page shows no price.
 std::optional<std::string> readShownPrice(std::string_view page);

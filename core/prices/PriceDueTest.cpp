@@ -5,7 +5,7 @@ std::uint32_t secondsSinceLastPass(std::int32_t now, std::int32_t lastPriceRefre
 }
 
 bool isPriceRowDue(const PriceDueRow& row, std::int32_t now, std::uint32_t secondsSinceLastPass) {
-    if (row.highBidEmpty)
+    if (row.highBidEmpty && !row.pageRead)
         return true;
     // Signed, and wide enough that an end time far from now cannot wrap into the near future.
     const std::int64_t timeLeft = static_cast<std::int64_t>(row.endTime) - now;

@@ -1,5 +1,6 @@
 #include "prices/PricePass.h"
 
+#include "prices/ItemPageHistory.h"
 #include "prices/ItemPageRead.h"
 #include "prices/PriceDueTest.h"
 #include "table/SnipeTable.h"
@@ -20,6 +21,12 @@ bool rowHolds(const SnipeTable& table, int row, const std::string& itemId) {
     return row < table.rowCount() && table.cell(ColItemId, row) == itemId;
 }
 
+std::optional<std::string> priceOf(const PageFinding& finding) {
+    if (finding.kind == PageReadKind::Price || finding.kind == PageReadKind::PagePrice)
+        return finding.price;
+    return std::nullopt;
+}
+
 class Pass {
 public:
     Pass(SnipeTable& table, const ItemPageSites& sites, PriceRefreshState& state,
@@ -35,9 +42,13 @@ public:
             if (!variableRefresh)
                 return;
             rows.reserve(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
-            for (int row = 1; row < rowCount; ++row)
-                rows.push_back({m_table.cell(ColHighBid, row).empty(),
-                                m_table.EndTimes[static_cast<std::size_t>(row)].load()});
+            for (int row = 1; row < rowCount; ++row) {
+                // Whether the page was read matters only to an empty "High Bid".
+                const bool highBidEmpty = m_table.cell(ColHighBid, row).empty();
+                rows.push_back(
+                    {highBidEmpty, m_table.EndTimes[static_cast<std::size_t>(row)].load(),
+                     highBidEmpty && m_state.pageReads.wasRead(m_table.cell(ColItemId, row))});
+            }
         });
         if (!ran)
             return std::nullopt;
@@ -110,10 +121,11 @@ private:
         }
         // The page is decoded and read here, off the window thread; only the cells are
         // compared and written there.
-        const PageFinding finding =
-            findItemPagePrice(decodeItemPage(std::move(page->body), page->contentType));
+        const PageFinding finding = findItemPagePrice(std::move(*page));
+        const std::int32_t readAt = m_hooks.serverNow();
         int pauseMs = 0;
         const bool ran = m_hooks.onWindow([&] {
+            m_state.pageReads.recordRead(itemId, readAt, priceOf(finding));
             // The table may have been rebuilt since the page was asked for (an add, a delete,
             // a refresh): a price goes only to the row that still holds its item. For any other
             // row the finding is only reported, as for a row that shows no time left.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+class ItemPageHistory;
 class SnipeTable;
 
 // The values a pass shares with the rest of the program; each exists once.
@@ -18,6 +19,8 @@ struct PriceRefreshState {
     std::atomic<std::int32_t>& lastPriceRefresh; // service clock, when the last pass started
     std::atomic<std::int32_t>& priceRefreshRow;  // the row whose page is being read
     std::atomic<bool>& priceChanged;             // a "High Bid" changed during this pass
+    // Every page read, by item id; touched only inside onWindow, like the table.
+    ItemPageHistory& pageReads;
 };
 
 // The three item page sites, tried in this order for every row: scheme, host and port.
@@ -58,5 +61,6 @@ enum class PricePassOutcome {
 // One pass over the table: when due (or always, unless `variableRefresh`), each row's item
 // page is fetched (United States, then Motors, then Germany, until one answers) and read; the
 // price goes into "High Bid" only while the row still holds the item whose page was read.
+// Every page that answered is noted in state.pageReads, with its price when it showed one.
 PricePassOutcome runPricePass(SnipeTable& table, bool variableRefresh, const ItemPageSites& sites,
                               PriceRefreshState& state, const PricePassHooks& hooks);

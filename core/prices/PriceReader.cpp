@@ -158,9 +158,13 @@ std::optional<std::string> priceTextFrom(std::string_view page, std::size_t star
         return std::nullopt;
     if (page.substr(at, kPoundReference.size()) == kPoundReference)
         at += kPoundReference.size();
+    // The run is followed only one character past the longest price, however long it goes on.
+    const std::size_t stop = std::min(page.size(), at + kMaxPriceLength + 1);
     std::size_t end = at;
-    while (end < page.size() && (isDigit(page[end]) || page[end] == '.' || page[end] == ','))
+    while (end < stop && (isDigit(page[end]) || page[end] == '.' || page[end] == ','))
         ++end;
+    if (end - at > kMaxPriceLength)
+        return std::nullopt;
     return std::string(page.substr(at, end - at));
 }
 

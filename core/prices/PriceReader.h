@@ -13,6 +13,10 @@
 
 inline constexpr std::size_t kPriceWindowSize = 1024; // characters copied after the label
 inline constexpr std::size_t kPriceScanLimit = 512;   // window positions examined at most
+// The longest price text either reading accepts. The largest prices eBay shows have some
+// fifteen characters; a run longer than this is no price but an attack on the cell (a page
+// comes over the network and may hold millions of digits, which the grid would then paint).
+inline constexpr std::size_t kMaxPriceLength = 32;
 
 // Whether the page says the listing cannot be bought or was removed.
 bool isListingUnavailable(std::string_view page);
@@ -29,9 +33,10 @@ std::optional<std::size_t> FindPriceStart(std::string_view page, std::size_t lab
 
 // The price text from `start`: from the first digit at or after it ("163;" there, the pound
 // sign's character reference, is stepped over), the run of digits, '.' and ','. None when no
-// digit follows up to the end of the page.
+// digit follows up to the end of the page, or when the run is longer than kMaxPriceLength.
 std::optional<std::string> priceTextFrom(std::string_view page, std::size_t start);
 
 // The whole label reading: Unavailable, NoLabel, NoPriceStart (also when no digit follows the
-// price start, so the row gets the same message as for a missing start) or Price.
+// price start, or the price there is too long, so the row gets the same message as for a
+// missing start) or Price.
 PageFinding readPriceByLabel(std::string_view page);

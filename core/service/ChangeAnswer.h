@@ -13,6 +13,6 @@ struct ChangeAnswer {
 };
 
 // Reads the answer as text and tests it for the command's marker; an answer that cannot be
-// read gives the command's unreadable message, one without the marker the message that quotes
-// it (shortened to the message's room).
+// read (too large, not decompressible, not decodable) gives the command's unreadable message, one
+// without the marker the message that quotes it (shortened to the message's room).
 ChangeAnswer judgeChangeAnswer(ServiceCommand command, const HttpResponse& response);

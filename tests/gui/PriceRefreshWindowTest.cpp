@@ -1,6 +1,7 @@
 // The price refresh in the running program: the preferences window, the pass the refresh
 // thread runs, and passes that must not overlap.
 
+#include "ModalBoxWatcher.h"
 #include "ProgramUnderTest.h"
 #include "StandinScenarios.h"
 
@@ -101,4 +102,83 @@ TEST_F(ProgramTest, APassAskedForWhileAnotherRunsWaitsForIt) {
     // One pass after the other: the second repeats the first's requests in the same order.
     EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + half),
               std::vector<std::string>(items.begin() + half, items.end()));
+}
+
+namespace {
+
+// One record of a main list answer as the service writes it: not grouped, offsets 6.
+std::string mainListRecord(const std::string& item, std::int64_t endTime,
+                           const std::string& highBid, const std::string& title) {
+    std::string record;
+    for (const std::string& field :
+         {item, std::to_string(endTime), highBid, std::string("20.00"), std::string("N"),
+          std::string(), title, std::string("0"), std::string("6"), std::string("6")})
+        record += "|#!#|" + field;
+    return record + "|#!#|\\n";
+}
+
+int itemPageRequests(const StandinServer& standin) {
+    int count = 0;
+    for (const LoggedRequest& request : standin.requestLog())
+        count += request.server == "api" ? 0 : 1;
+    return count;
+}
+
+} // namespace
+
+// What the item pages said outlives the table's rebuilds: a page read without a price does not
+// keep every pass due, and a refresh does not put the service's older high bid back.
+TEST_F(ProgramTest, WhatThePagesSaidOutlivesARefresh) {
+    ASSERT_NO_FATAL_FAILURE(startStandin("{}"));
+    const std::int64_t end = standin().serviceNow() + 86'400;
+    // The service lists an older high bid for the globe, and none for the withdrawn painting,
+    // whose page says it was removed.
+    const std::string mainList = "OK MAIN LISTED\\n" + mainListRecord("301", end, "1.00", "Globe") +
+                                 mainListRecord("302", end, "", "Withdrawn painting");
+    ASSERT_TRUE(standin()
+                    .loadScenario(R"({"items": [
+        {"id": "301", "title": "Globe", "endsIn": 86400, "price": "12.50", "bids": 2},
+        {"id": "302", "title": "Withdrawn painting", "endsIn": 86400, "price": "9.00",
+         "bids": 1, "removed": true}],
+      "accounts": [{"user": "alice", "password": "secret pass&1", "mirror": true,
+        "snipes": [{"item": "301", "maxBid": "20.00"}, {"item": "302", "maxBid": "20.00"}],
+        "answers": {"mainlist": ")" +
+                                  mainList + "\"}}]}")
+                    .ok());
+    pointAtStandin();
+    rememberLogin(kUser, kPassword);
+    // Only the refresh thread's passes run; each is due or not by the "Variable" rules.
+    PriceRefreshInterval.store(86400);
+    const ModalBoxWatcher boxes;
+    openProgram();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Form1->statusPanel(0) == "Done refreshing prices." || !boxes.texts().isEmpty(), kWait);
+    ASSERT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
+    const SnipeTable& table = Form1->snipeTable();
+    ASSERT_GT(rowOf("301"), 0);
+    ASSERT_GT(rowOf("302"), 0);
+    EXPECT_EQ(table.cell(ColHighBid, rowOf("301")), "12.50");
+    EXPECT_EQ(table.cell(ColHighBid, rowOf("302")), "");
+
+    // Moments after that pass nothing is due: both pages were read, both auctions a day away.
+    standin().clearLog();
+    std::atomic<bool> finished{false};
+    std::thread pass([&finished] {
+        Form1->Button2Click();
+        finished.store(true);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), kWait);
+    pass.join();
+    EXPECT_EQ(itemPageRequests(standin()), 0);
+
+    // Pages that show no price from now on, so that only the rebuild could change a cell.
+    standin().setFault("itempage", FaultSpec{"error-page", 503});
+    Form1->Button4Click();
+    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
+    ASSERT_FALSE(apiQueries().empty());
+    EXPECT_EQ(table.cell(ColHighBid, rowOf("301")), "12.50");
+    EXPECT_EQ(table.cell(ColHighBid, rowOf("302")), "");
+    // The pass after the refresh had nothing due either.
+    EXPECT_EQ(itemPageRequests(standin()), 0);
 }

@@ -607,6 +607,41 @@ TEST_F(CommandLineToolTest, AddAndDeleteSendTheProgramsRequests) {
     }
 }
 
+// An answer over the program's limit arrives empty: the tool says it could not be read, as the
+// program does, instead of quoting nothing or taking it for a refusal.
+TEST_F(CommandLineToolTest, AnAnswerTooLargeToReadGetsTheUnreadableMessage) {
+    const std::string filler((1u << 20) + 16, 'x');
+    const struct {
+        const char* name;
+        std::string answers; // alice's verbatim answers, as scenario JSON
+        std::size_t requests;
+        const char* message;
+    } cases[] = {
+        {"settings before an add", R"({"settings": "OK www.ebay.com 6 6 f 0 )" + filler + "\"}", 1,
+         "Could not get user country: error code 449\n"},
+        {"the add", R"({"add": "ITEM ADDED )" + filler + "\"}", 2,
+         "Could not add: error code 231\n"},
+    };
+    ASSERT_NO_FATAL_FAILURE(startStandin("{}"));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(
+            standin()
+                .loadScenario(R"({"items": [{"id": "501", "title": "Globe", "endsIn": 3600}],
+                            "accounts": [{"user": "alice", "password": "secret pass&1",
+                            "answers": )" +
+                              c.answers + "}]}")
+                .ok())
+            << c.name;
+        standin().clearLog();
+        const ProcessResult result =
+            run({"add", "--item", "501", "--bid", "5.00"},
+                serviceEnvironment(scenarios::kUser, scenarios::kPassword));
+        EXPECT_EQ(result.exitStatus, 4) << c.name;
+        EXPECT_EQ(result.err, c.message) << c.name;
+        EXPECT_EQ(apiRequests(standin()).size(), c.requests) << c.name;
+    }
+}
+
 TEST_F(CommandLineToolTest, ChangeWithoutAnAnswer) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
     standin().setFault("delete", FaultSpec{"drop"});

@@ -3,6 +3,7 @@
 
 #include "StandinFixture.h"
 
+#include "prices/ItemPageHistory.h"
 #include "prices/ItemPageTransport.h"
 #include "prices/PricePass.h"
 #include "table/SnipeTable.h"
@@ -53,6 +54,7 @@ protected:
     PricePassOutcome runPass(std::chrono::milliseconds pageDeadline = std::chrono::seconds(5)) {
         TransportOptions options;
         options.caFile = standin().caFile();
+        options.bodyLimits.itemPage = pageLimit;
         HttpTransport transport(itemPageTransportOptions(options, pageDeadline));
         PricePassHooks hooks;
         hooks.onWindow = [](const std::function<void()>& fn) {
@@ -85,7 +87,9 @@ protected:
     std::atomic<std::int32_t> lastPriceRefresh{0};
     std::atomic<std::int32_t> priceRefreshRow{0};
     std::atomic<bool> priceChanged{false};
-    PriceRefreshState state{lastPriceRefresh, priceRefreshRow, priceChanged};
+    ItemPageHistory pageReads;
+    PriceRefreshState state{lastPriceRefresh, priceRefreshRow, priceChanged, pageReads};
+    std::size_t pageLimit = BodyLimits{}.itemPage;
     std::vector<std::string> statuses;
     int repaints = 0;
 };
@@ -171,6 +175,21 @@ TEST_F(PricePassStandinTest, NothingChangedMeansNoRepaint) {
     runPass();
     EXPECT_FALSE(priceChanged.load());
     EXPECT_EQ(repaints, 0);
+}
+
+TEST_F(PricePassStandinTest, APageOverItsSizeLimitIsUnreadableAndEndsTheAttempts) {
+    pageLimit = 100; // every page of the stand-in is longer
+    setRows({{"201", "11.00"}, {"202", ""}});
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(table.cell(ColHighBid, 1), "11.00");
+    EXPECT_EQ(sitesAskedFor("201"), (std::vector<std::string>{"ebay-us"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0:Refreshing price for item 201...",
+                                                  "1:Could not connect to Vemlo (3).",
+                                                  "0:Refreshing price for item 202...",
+                                                  "1:Could not connect to Vemlo (3).",
+                                                  "0:Done refreshing prices."}));
+    // Read, if unreadable: the item's empty "High Bid" no longer makes a pass due by itself.
+    EXPECT_TRUE(pageReads.wasRead("202"));
 }
 
 } // namespace

@@ -134,6 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "Could not delete item, API returned: ERROR: No snipe"},
         AnswerCase{"DeleteUnreadable", ServiceCommand::Delete,
                    answer("x", "text/plain; charset=x-unknown-9"), false,
+                   "Could not delete: error code 237"},
+        // The transport hands such an answer over empty: nothing to quote, nothing to read.
+        AnswerCase{"AddTooLarge", ServiceCommand::Add,
+                   HttpResponse{200, "text/plain", "", BodyProblem::TooLarge}, false,
+                   "Could not add: error code 231"},
+        AnswerCase{"AddNotDecompressible", ServiceCommand::Add,
+                   HttpResponse{200, "text/plain", "", BodyProblem::NotDecompressible}, false,
+                   "Could not add: error code 231"},
+        AnswerCase{"DeleteTooLarge", ServiceCommand::Delete,
+                   HttpResponse{200, "text/plain", "", BodyProblem::TooLarge}, false,
+                   "Could not delete: error code 237"},
+        AnswerCase{"DeleteNotDecompressible", ServiceCommand::Delete,
+                   HttpResponse{200, "text/plain", "", BodyProblem::NotDecompressible}, false,
                    "Could not delete: error code 237"}),
     [](const auto& info) { return info.param.name; });
 

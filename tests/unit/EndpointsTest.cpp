@@ -1,4 +1,6 @@
 #include "net/Endpoints.h"
+#include "prices/PricePass.h"
+#include "service/ItemPageAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +10,30 @@
 
 namespace {
 
-// Sets or clears VEMLO_SERVICE_URL for one test and puts back what was there.
-class ServiceUrlVariable {
+// Sets or clears one variable for one test and puts back what was there.
+class EnvironmentVariable {
 public:
-    ServiceUrlVariable() {
-        if (const char* value = std::getenv(kName))
+    explicit EnvironmentVariable(const char* name) : m_name(name) {
+        if (const char* value = std::getenv(m_name))
             m_saved = value;
     }
-    ~ServiceUrlVariable() {
+    ~EnvironmentVariable() {
         if (m_saved)
-            setenv(kName, m_saved->c_str(), 1);
+            setenv(m_name, m_saved->c_str(), 1);
         else
-            unsetenv(kName);
+            unsetenv(m_name);
     }
-    void set(const std::string& value) { setenv(kName, value.c_str(), 1); }
+    void set(const std::string& value) { setenv(m_name, value.c_str(), 1); }
+    void clear() { unsetenv(m_name); }
 
 private:
-    static constexpr const char* kName = "VEMLO_SERVICE_URL";
+    const char* m_name;
     std::optional<std::string> m_saved;
+};
+
+class ServiceUrlVariable : public EnvironmentVariable {
+public:
+    ServiceUrlVariable() : EnvironmentVariable("VEMLO_SERVICE_URL") {}
 };
 
 TEST(EndpointsTest, TheServiceIsOnlyEverAnHttpsAddress) {
@@ -70,6 +78,28 @@ TEST(EndpointsTest, EbaySitesMayBePlain) {
     unsetenv("VEMLO_EBAY_US_URL");
     ASSERT_TRUE(endpoints.ok()) << endpoints.error().message;
     EXPECT_EQ(endpoints->ebayUsUrl, "http://127.0.0.1:8080");
+}
+
+TEST(EndpointsTest, EbaysItemPagesAreReadOverHttpsAndOpenedAsBefore) {
+    EnvironmentVariable us("VEMLO_EBAY_US_URL");
+    EnvironmentVariable motors("VEMLO_EBAY_MOTORS_URL");
+    EnvironmentVariable de("VEMLO_EBAY_DE_URL");
+    us.clear();
+    motors.clear();
+    de.clear();
+    const Result<Endpoints> endpoints = endpointsFromEnvironment();
+    ASSERT_TRUE(endpoints.ok()) << endpoints.error().message;
+    const ItemPageSites sites{endpoints->ebayUsUrl, endpoints->ebayMotorsUrl, endpoints->ebayDeUrl};
+    EXPECT_EQ(itemPageAddresses(sites, "1"),
+              (std::array<std::string, 3>{
+                  "https://www.ebay.com/itm/ws/eBayISAPI.dll?ViewItem&item=1",
+                  "https://cgi.ebay.com/ebaymotors/ws/eBayISAPI.dll?ViewItem&item=1",
+                  "https://www.ebay.de/itm/ws/eBayISAPI.dll?ViewItem&item=1"}));
+    // The page opened in the browser keeps its address: the user's site, as a bare host.
+    EXPECT_EQ(hostOfUrl(endpoints->ebayMotorsUrl), "cgi.ebay.com");
+    EXPECT_EQ(
+        itemPageAddress(hostOfUrl(endpoints->ebayMotorsUrl), "1").rfind("http://cgi.ebay.com/", 0),
+        0u);
 }
 
 } // namespace

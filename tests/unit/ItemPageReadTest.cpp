@@ -148,6 +148,59 @@ TEST(ItemPageBadInputTest, EachGivesAnOutcome) {
     }
 }
 
+// A price of any length would go whole into the cell: past 32 characters it is no price, for
+// the label reading (its message for a missing price start) and for the shown price alike.
+TEST(ItemPageBadInputTest, APriceLongerThanAnyPriceIsNoPrice) {
+    const std::string digits(40, '1');
+    const std::string shown = "<div data-testid=x-price-primary><span>US $";
+    const std::string structured =
+        "<script type=\"application/ld+json\">{\"offers\": {\"price\": \"";
+    const struct {
+        const char* what;
+        std::string body;
+        PageReadKind kind;
+        std::string highBid;
+        std::string status;
+    } cases[] = {
+        {"after the label", "Current bid: US $" + digits, PageReadKind::NoPriceStart, "old",
+         "Error 360 for 123456789012"},
+        {"after the label, with a shown price", "Current bid: US $" + digits + shown + "7.50",
+         PageReadKind::PagePrice, "7.50", ""},
+        {"shown, with structured data after it",
+         shown + digits + "</span></div>" + structured + "5.25\"}}</script>",
+         PageReadKind::PagePrice, "5.25", ""},
+        {"shown, 8 million digits", shown + std::string(8'000'000, '9') + "</span></div>",
+         PageReadKind::NoLabel, "old", "Error 359: Current bid not found for item 3: 123456789012"},
+        {"in structured data", structured + digits + "\"}}</script>", PageReadKind::NoLabel, "old",
+         "Error 359: Current bid not found for item 3: 123456789012"},
+        {"32 characters are a price", shown + std::string(29, '9') + ".00</span></div>",
+         PageReadKind::PagePrice, std::string(29, '9') + ".00", ""},
+    };
+    for (const auto& c : cases) {
+        const PageReadOutcome outcome = readItemPage(c.body, "", rowCells("old"));
+        EXPECT_EQ(outcome.kind, c.kind) << c.what;
+        EXPECT_EQ(outcome.highBid, c.highBid) << c.what;
+        EXPECT_EQ(outcome.statusText, c.status) << c.what;
+    }
+}
+
+TEST(ItemPageBadInputTest, AnAnswerWhoseBodyCouldNotBeTakenIsUnreadable) {
+    const struct {
+        BodyProblem problem;
+        PageReadKind kind;
+    } cases[] = {
+        {BodyProblem::None, PageReadKind::Price},
+        {BodyProblem::TooLarge, PageReadKind::Unreadable},
+        {BodyProblem::NotDecompressible, PageReadKind::Unreadable},
+    };
+    for (const auto& c : cases) {
+        // The transport leaves the body empty when it could not take it; a body is kept here
+        // only to show that it is not looked at.
+        HttpResponse page{200, "text/html", kAuction, c.problem};
+        EXPECT_EQ(findItemPagePrice(std::move(page)).kind, c.kind) << static_cast<int>(c.problem);
+    }
+}
+
 std::optional<std::string> readTestPage(const std::string& name) {
     const std::filesystem::path path =
         std::filesystem::path(VEMLO_TESTDATA_DIR) / "ebay-pages" / (name + ".html");

@@ -53,4 +53,29 @@ TEST(PriceDueTest, AnEndTimeOfZeroCountsAsLongEnded) {
     EXPECT_TRUE(isPriceRowDue({true, 0}, kNow, 0));
 }
 
+// A page read without a price leaves "High Bid" empty: from then on the row is due
+// only as its time left says.
+TEST(PriceDueTest, AnEmptyHighBidOfAnItemWhosePageWasReadIsLeftToTheTime) {
+    const struct {
+        const char* what;
+        bool pageRead;
+        std::int64_t timeLeft;
+        std::uint32_t sinceLastPass;
+        bool due;
+    } cases[] = {
+        {"unread, a day away, just after a pass", false, 86'400, 5, true},
+        {"read, a day away, just after a pass", true, 86'400, 5, false},
+        {"read, a day away, 301 s since", true, 86'400, 301, true},
+        {"read, ten minutes away, 30 s since", true, 600, 30, false},
+        {"read, ten minutes away, 61 s since", true, 600, 61, true},
+        {"read, ends in a minute", true, 60, 0, true},
+        {"read, ended long ago", true, -100'000, 100'000, false},
+        {"unread, ended long ago", false, -100'000, 0, true},
+    };
+    for (const auto& c : cases) {
+        const PriceDueRow row{true, static_cast<std::uint32_t>(kNow + c.timeLeft), c.pageRead};
+        EXPECT_EQ(isPriceRowDue(row, kNow, c.sinceLastPass), c.due) << c.what;
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "prices/PricePass.h"
 
+#include "prices/ItemPageHistory.h"
 #include "table/SnipeTable.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,15 @@ std::string pageWithPrice(const std::string& price) {
            "\">US $" + price + "</span></body></html>";
 }
 
+std::string pageWithoutPrice() {
+    return "<p>nothing to read</p>";
+}
+
 // A pass with everything around it faked: the "window" runs steps at once, pages come from a
 // table of addresses, and every call is recorded.
 class PricePassTest : public ::testing::Test {
 protected:
+    // The table rebuilt from the service's lists, as the window rebuilds it.
     void setRows(const std::vector<Row>& rows) {
         std::deque<std::string> texts;
         MergedList list;
@@ -42,6 +48,7 @@ protected:
             list.rows.push_back(merged);
         }
         table.rebuild(list);
+        pageReads.showInRebuiltTable(table);
     }
 
     PricePassHooks hooks() {
@@ -61,6 +68,8 @@ protected:
             asked.push_back(address);
             if (beforeAnswer)
                 beforeAnswer(address);
+            if (const auto answer = answers.find(address); answer != answers.end())
+                return answer->second;
             const auto page = pages.find(address);
             if (page == pages.end())
                 return Error{"Could not connect"};
@@ -89,9 +98,11 @@ protected:
     std::atomic<std::int32_t> lastPriceRefresh{0};
     std::atomic<std::int32_t> priceRefreshRow{0};
     std::atomic<bool> priceChanged{false};
-    PriceRefreshState state{lastPriceRefresh, priceRefreshRow, priceChanged};
+    ItemPageHistory pageReads;
+    PriceRefreshState state{lastPriceRefresh, priceRefreshRow, priceChanged, pageReads};
 
-    std::map<std::string, std::string> pages;
+    std::map<std::string, std::string> pages;    // UTF-8 pages that answer with 200
+    std::map<std::string, HttpResponse> answers; // whole answers, before `pages`
     std::function<void(const std::string&)> beforeAnswer;
     bool closing = false;
     bool stop = false;
@@ -251,6 +262,115 @@ TEST_F(PricePassTest, ClosingProgramAbandonsThePass) {
     closing = true;
     EXPECT_EQ(runPass(false), PricePassOutcome::Abandoned);
     EXPECT_TRUE(asked.empty());
+}
+
+// A page that answered but showed no price the readers accept leaves "High Bid" empty. Once
+// read, the row is due only by its time left, like any other: an auction a day away makes the
+// next pass wait five minutes, also after the table was rebuilt with the empty cell again.
+TEST_F(PricePassTest, ARowWhosePageWasReadIsNotDueForItsEmptyHighBid) {
+    const struct {
+        const char* what;
+        HttpResponse answer;
+    } cases[] = {
+        {"a struck-through price only",
+         {200, "text/html",
+          "<div data-testid=\"x-price-primary\"><span class=\"ux-textspans--STRIKETHROUGH\">"
+          "US $5.00</span></div>"}},
+        {"an error page", {503, "text/html", "<html><h1>Service Unavailable</h1></html>"}},
+        {"a removed listing", {200, "text/html", "This listing (111) has been removed."}},
+        {"a label without a price", {200, "text/html", "Current bid: soon"}},
+        {"an unknown charset", {200, "text/html; charset=x-none", pageWithPrice("5.00")}},
+        {"a page over its size limit", {200, "text/html", "", BodyProblem::TooLarge}},
+        {"a page that could not be decompressed",
+         {200, "text/html", "", BodyProblem::NotDecompressible}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pageReads = ItemPageHistory();
+        answers.clear();
+        answers[us("111")] = c.answer;
+        setRows({{"111", "", "1 d", 86'400}});
+        lastPriceRefresh = kNow - 10;
+        asked.clear();
+        EXPECT_EQ(runPass(), PricePassOutcome::Done);
+        EXPECT_EQ(asked, (std::vector<std::string>{us("111")}));
+        EXPECT_EQ(table.cell(ColHighBid, 1), "");
+
+        asked.clear();
+        EXPECT_EQ(runPass(), PricePassOutcome::NotRun);
+        setRows({{"111", "", "1 d", 86'400}});
+        EXPECT_EQ(runPass(), PricePassOutcome::NotRun);
+        EXPECT_TRUE(asked.empty());
+
+        // Its time still counts: five minutes on, the day-away auction is due again.
+        lastPriceRefresh = kNow - 301;
+        EXPECT_EQ(runPass(), PricePassOutcome::Done);
+        EXPECT_EQ(asked.size(), 1u);
+    }
+}
+
+TEST_F(PricePassTest, AnEmptyHighBidWhosePageNeverAnsweredKeepsThePassDue) {
+    setRows({{"111", "", "1 d", 86'400}, {"222", "", "1 d", 86'400}});
+    pages[us("222")] = pageWithoutPrice();
+    lastPriceRefresh = kNow - 10;
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    // No site answered for 111: "N/A" now, which no longer counts as empty.
+    EXPECT_EQ(table.cell(ColHighBid, 1), "N/A");
+    asked.clear();
+    EXPECT_EQ(runPass(), PricePassOutcome::NotRun);
+    // The service lists it with an empty high bid again: its page is still unread.
+    setRows({{"111", "", "1 d", 86'400}, {"222", "", "1 d", 86'400}});
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(asked.size(), 4u);
+}
+
+TEST_F(PricePassTest, APageTooLargeOrNotDecompressibleIsUnreadable) {
+    for (const BodyProblem problem : {BodyProblem::TooLarge, BodyProblem::NotDecompressible}) {
+        SCOPED_TRACE(static_cast<int>(problem));
+        setRows({{"111", "12.50"}});
+        answers[us("111")] = HttpResponse{200, "text/html", "", problem};
+        statuses.clear();
+        pauses.clear();
+        EXPECT_EQ(runPass(false), PricePassOutcome::Done);
+        EXPECT_EQ(statuses, (std::vector<std::string>{"0:Refreshing price for item 111...",
+                                                      "1:Could not connect to Vemlo (3).",
+                                                      "0:Done refreshing prices."}));
+        EXPECT_TRUE(pauses.empty());
+        EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
+    }
+}
+
+// The service's lists carry their own high bids, older than what the item pages showed: a
+// rebuilt table keeps each page's last price until the page is read again.
+TEST_F(PricePassTest, ARebuiltTableShowsThePriceLastReadFromEachPage) {
+    setRows({{"111", "10.00"}, {"222", "20.00"}, {"333", "30.00"}});
+    pages[us("111")] = pageWithPrice("12.50");
+    pages[us("222")] = pageWithoutPrice();
+    // 333: no site answers.
+    runPass(false);
+    EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
+
+    const std::vector<Row> listed = {
+        {"444", "44.00"}, {"111", "11.00"}, {"222", "21.00"}, {"333", "31.00"}};
+    setRows(listed);
+    EXPECT_EQ(table.cell(ColHighBid, 1), "44.00"); // never read
+    EXPECT_EQ(table.cell(ColHighBid, 2), "12.50"); // its page's price, not the service's
+    EXPECT_EQ(table.cell(ColHighBid, 3), "21.00"); // its page showed no price
+    EXPECT_EQ(table.cell(ColHighBid, 4), "31.00"); // its page never answered
+
+    // A read that finds no price changes nothing; a new price is kept from then on.
+    pages[us("111")] = pageWithoutPrice();
+    runPass(false);
+    setRows(listed);
+    EXPECT_EQ(table.cell(ColHighBid, 2), "12.50");
+    pages[us("111")] = pageWithPrice("13.00");
+    runPass(false);
+    setRows(listed);
+    EXPECT_EQ(table.cell(ColHighBid, 2), "13.00");
+
+    // A row without a time left is left alone, as the reading leaves it.
+    setRows({{"111", "11.00", ""}});
+    EXPECT_EQ(table.cell(ColHighBid, 1), "11.00");
 }
 
 } // namespace

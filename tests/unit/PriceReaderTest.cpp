@@ -148,6 +148,23 @@ TEST(ReadPriceByLabelTest, WindowAnchorsAndScan) {
         expectReads(c);
 }
 
+// A page may come from anyone on the way: a price of millions of digits would go whole into
+// the cell, and every repaint of it would hold up the window.
+TEST(ReadPriceByLabelTest, APriceLongerThanAnyPriceIsNoPrice) {
+    const LabelReadCase cases[] = {
+        {"32 characters", "Current bid: US $" + std::string(29, '1') + ".00", PageReadKind::Price,
+         std::string(29, '1') + ".00"},
+        {"33 characters", "Current bid: US $" + std::string(30, '1') + ".00",
+         PageReadKind::NoPriceStart, ""},
+        {"8 million digits", "Current bid: US $" + std::string(8'000'000, '1'),
+         PageReadKind::NoPriceStart, ""},
+        {"after the pound reference", "Current bid: &#163;" + std::string(40, '2'),
+         PageReadKind::NoPriceStart, ""},
+    };
+    for (const auto& c : cases)
+        expectReads(c);
+}
+
 TEST(FindPriceStartTest, GivesPagePositions) {
     const std::string page = "head Current bid: <b>US $7</b> ... US $8";
     const std::size_t label = *findBidLabel(page);
@@ -170,6 +187,12 @@ TEST(PriceTextFromTest, RunOfDigitsPointsAndCommas) {
         {"163", 0, "163"},
         {"x163;9.5", 0, "9.5"},
         {"1.2.3,,4 5", 0, "1.2.3,,4"},
+        // A price has at most 32 characters; a longer run is none, however long.
+        {"US $" + std::string(29, '9') + ".00<", 0, std::string(29, '9') + ".00"},
+        {"US $" + std::string(30, '9') + ".00<", 0, std::nullopt},
+        {"163;" + std::string(32, '1') + " ", 0, std::string(32, '1')},
+        {"163;" + std::string(33, '1'), 0, std::nullopt},
+        {std::string(8'000'000, '7'), 0, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(priceTextFrom(c.text, c.start), c.price) << c.text;

@@ -94,7 +94,7 @@ SettingsFetch fetchSettings(Service& service, const Login& login) {
         return fetch;
     }
     const CommandAnswerRules& rules = answerRulesFor(ServiceCommand::Settings);
-    const Result<std::string> text = decodeAnswerBody(answer->body, answer->contentType);
+    const Result<std::string> text = readAnswerText(*answer);
     if (!text) {
         showMessage(std::string(rules.unreadableText));
         fetch.exitStatus = kExitNotConfirmed;
