@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <vector>
+
 TForm2* Form2 = nullptr;
 
 namespace {
@@ -99,7 +102,7 @@ void TForm2::Button1Click() {
     if (CheckBox1->isChecked())
         rememberLogin(userName, password);
     else
-        forgetLogin();
+        forgetLogin(Login{userName, password});
 
     if (m_followUp) {
         m_followUp();
@@ -111,7 +114,7 @@ void TForm2::Button1Click() {
 
 void TForm2::rememberLogin(const std::string& userName, const std::string& password) {
     if (userName.size() > kMaxCredentialsWordBytes) {
-        forgetLogin();
+        forgetLogin(Login{userName, password});
         tellNotRemembered("The user name is too long to be remembered.");
         return;
     }
@@ -136,15 +139,39 @@ void TForm2::rememberLogin(const std::string& userName, const std::string& passw
     }
 }
 
-void TForm2::forgetLogin() {
+void TForm2::forgetLogin(const Login& typed) {
     // Only the account this folder remembered is forgotten: another working folder may remember
     // another account, whose password stays.
     const std::optional<RememberedLogin> remembered = readCredentialsFile(m_credentialsPath);
     const Status deleted = deleteCredentialsFile(m_credentialsPath);
     if (remembered)
-        m_secretStore->deletePassword(secretKeyOf(remembered->userName));
+        forgetPasswords(*remembered, typed);
     if (!deleted)
         showErrorBox("Your remembered login could not be forgotten. " + deleted.error().message);
+}
+
+void TForm2::forgetPasswords(const RememberedLogin& remembered, const Login& typed) {
+    // The passwords known to be this account's: the one kept under its own entry, the one an
+    // older file still holds, and the one just typed for it.
+    std::vector<std::string> own;
+    const std::string key = secretKeyOf(remembered.userName);
+    const SecretResult kept = m_secretStore->readPassword(key);
+    if (kept.outcome == SecretOutcome::Ok)
+        own.push_back(kept.value);
+    if (remembered.password)
+        own.push_back(*remembered.password);
+    if (typed.userName == remembered.userName)
+        own.push_back(typed.password);
+    m_secretStore->deletePassword(key);
+
+    // The entry earlier versions kept for every account stays behind when this account never
+    // took it over. It goes as well when it holds this account's password; another password in
+    // it stays, since the account it belongs to may still be waiting to take it.
+    const std::string sharedKey(kSharedSecretKey);
+    const SecretResult shared = m_secretStore->readPassword(sharedKey);
+    if (shared.outcome == SecretOutcome::Ok &&
+        std::find(own.begin(), own.end(), shared.value) != own.end())
+        m_secretStore->deletePassword(sharedKey);
 }
 
 void TForm2::tellNotRemembered(const std::string& reason) {

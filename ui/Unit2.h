@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class SecretStore;
+struct RememberedLogin;
 
 // The credentials dialog: asks for the login, and remembers it between runs when asked to (the
 // user name in the credentials file, the password in the platform's secret store).
@@ -63,7 +64,8 @@ protected:
 
 private:
     void rememberLogin(const std::string& userName, const std::string& password);
-    void forgetLogin();
+    void forgetLogin(const Login& typed);
+    void forgetPasswords(const RememberedLogin& remembered, const Login& typed);
     void tellNotRemembered(const std::string& reason);
     void showLogin(const std::string& userName, const std::string& password);
     std::optional<std::string> storedPassword(const std::string& userName);

@@ -13,14 +13,27 @@ using namespace standinScenarios;
 
 namespace {
 
-// Opens the edit dialog on `row` and runs `check` while it is open, then closes it.
+// Selects `row`, presses "Edit", and runs `check` once the dialog shows, then closes it. The
+// dialog is modal, so the press returns only after it has closed again: by then the dialog must
+// have opened and the checks run, or the test fails, since a dialog that never opened would run
+// no check at all.
 void whileDialogShows(int row, const std::function<void()>& check) {
     Form1->selectRow(row);
-    QTimer::singleShot(50, [check] {
+    bool opened = false;
+    // Local, so that a dialog that never opens leaves nothing armed for a later test.
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != Form4 || !Form4->isVisible())
+            return;
+        watch.stop();
+        opened = true;
         check();
         Form4->reject();
     });
-    Form1->Button8Click();
+    watch.start();
+    QTest::mouseClick(Form1->Button8, Qt::LeftButton);
+    EXPECT_TRUE(opened) << "\"Edit\" on row " << row << " did not open the dialog";
 }
 
 struct DeadlineCase {

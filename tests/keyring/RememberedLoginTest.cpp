@@ -5,7 +5,10 @@
 #include "../gui/ModalBoxWatcher.h"
 #include "../gui/ProgramUnderTest.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,7 @@ protected:
         ProgramTest::TearDown();
         m_store.deletePassword(shared());
         m_store.deletePassword(aliceKey());
+        m_store.deletePassword(bobKey());
     }
 
     void openWithKeyring() {
@@ -41,6 +45,7 @@ protected:
 
     static std::string shared() { return std::string(kSharedSecretKey); }
     std::string aliceKey() const { return accountSecretKey(endpoints().serviceUrl, kUser); }
+    std::string bobKey() const { return accountSecretKey(endpoints().serviceUrl, "bob"); }
 
     std::string storedFor(const std::string& key) {
         const SecretResult read = m_store.readPassword(key);
@@ -80,4 +85,42 @@ TEST_F(ProgramWithKeyring, ARefusedSharedPasswordStaysForAnotherAccount) {
     QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0, kWait);
     EXPECT_EQ(storedFor(shared()), "bobs+password");
     EXPECT_EQ(storedFor(aliceKey()), "(none)");
+}
+
+// The account was remembered again by this version before it ever took the shared entry over, so
+// the entry is still there when the user forgets the login from the menu: it goes with the login
+// when it holds this account's password, and stays when it holds another account's.
+TEST_F(ProgramWithKeyring, ForgettingTheLoginTakesTheSharedEntryOnlyWithThisAccountsPassword) {
+    struct Case {
+        const char* shared;
+        bool goes;
+    };
+    for (const Case& c : {Case{kPasswordEncoded, true}, Case{"bobs+password", false}}) {
+        SCOPED_TRACE(c.shared);
+        ASSERT_EQ(m_store.writePassword(aliceKey(), kPasswordEncoded).outcome, SecretOutcome::Ok);
+        ASSERT_EQ(m_store.writePassword(shared(), c.shared).outcome, SecretOutcome::Ok);
+        ASSERT_EQ(m_store.writePassword(bobKey(), "bobs+password").outcome, SecretOutcome::Ok);
+        m_folder.write("vemlo.ini", ScrambleLine(kUser) + "\n");
+        ModalBoxWatcher boxes;
+        openWithKeyring();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->statusPanel(2).startsWith("Updated"), kWait);
+
+        Form1->UsernameandPassword1->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
+        EXPECT_TRUE(Form2->CheckBox1->isChecked());
+        Form2->CheckBox1->setChecked(false);
+        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && Form1->Button1->isEnabled(),
+                                 kWait);
+
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
+        EXPECT_FALSE(m_folder.exists("vemlo.ini"));
+        EXPECT_EQ(storedFor(aliceKey()), "(none)");
+        EXPECT_EQ(storedFor(shared()), c.goes ? "(none)" : c.shared);
+        EXPECT_EQ(storedFor(bobKey()), "bobs+password");
+
+        closeProgram();
+        m_store.deletePassword(shared());
+        m_store.deletePassword(bobKey());
+    }
 }

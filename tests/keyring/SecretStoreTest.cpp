@@ -234,6 +234,88 @@ TEST_F(Keyring, TheSharedEntryGoesToTheAccountTheServiceAcceptsItFor) {
     EXPECT_EQ(Password.get(), "bob%27s+pw");
 }
 
+// Forgetting the login of an account that never took over the entry earlier versions shared:
+// the entry goes too when it holds this account's password, and stays for the account it belongs
+// to when it holds another; no other account's entry or folder is touched.
+TEST_F(Keyring, ForgettingTakesTheSharedEntryOnlyWhenItHoldsThisAccountsPassword) {
+    struct Case {
+        const char* what;
+        const char* file;   // the folder's credentials file: the user name, then the password
+                            // of an older file (empty: none); nullptr for no file
+        const char* own;    // alice's own entry, or nullptr
+        const char* shared; // the shared entry's password
+        bool started;       // a start read the remembered login into the dialog first
+        const char* user;   // what the fields hold at "OK"; nullptr: as the start left them
+        const char* password;
+        bool sharedGoes;
+    };
+    const Case cases[] = {
+        {"taken at the start, forgotten before the service answered", "alice", nullptr,
+         "alice%27s+pw", true, nullptr, nullptr, true},
+        {"never taken, since the account kept its own entry", "alice", "alice%27s+pw",
+         "alice%27s+pw", true, "alice", "a new pw", true},
+        {"the password an older file still holds", "alice|alice%27s+pw", nullptr, "alice%27s+pw",
+         false, "carol", "carol's pw", true},
+        {"another account's, refused at the start; the right password typed", "alice", nullptr,
+         "bob%27s+pw", true, "alice", "alice's pw", false},
+        {"another account's, beside this account's own entry", "alice", "alice%27s+pw",
+         "bob%27s+pw", true, nullptr, nullptr, false},
+        {"the typed account's, which this folder does not remember", "alice", nullptr,
+         "carol%27s+pw", false, "carol", "carol's pw", false},
+        {"this account's, but nothing is remembered in this folder", nullptr, "alice%27s+pw",
+         "alice%27s+pw", false, "alice", "alice's pw", false},
+    };
+    const std::string shared(kSharedSecretKey);
+    const std::string otherService = accountSecretKey("https://other.example", "alice");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        TempFolder bobFolder;
+        if (c.file != nullptr) {
+            const std::string file(c.file);
+            const std::size_t bar = file.find('|');
+            std::string content = ScrambleLine(file.substr(0, bar)) + "\n";
+            if (bar != std::string::npos)
+                content += ScrambleLine(file.substr(bar + 1)) + "\n";
+            folder.write("vemlo.ini", content);
+        }
+        bobFolder.write("vemlo.ini", ScrambleLine("bob") + "\n");
+        if (c.own != nullptr) {
+            ASSERT_EQ(m_store.writePassword(keyOf("alice"), c.own).outcome, SecretOutcome::Ok);
+        }
+        ASSERT_EQ(m_store.writePassword(shared, c.shared).outcome, SecretOutcome::Ok);
+        ASSERT_EQ(m_store.writePassword(keyOf("bob"), "bob%27s+pw").outcome, SecretOutcome::Ok);
+        ASSERT_EQ(m_store.writePassword(keyOf("carol"), "carol%27s+pw").outcome, SecretOutcome::Ok);
+        ASSERT_EQ(m_store.writePassword(otherService, "other").outcome, SecretOutcome::Ok);
+
+        auto dialog = makeDialog(&folder);
+        if (c.started) {
+            ASSERT_TRUE(dialog->readRememberedLogin());
+        }
+        if (c.user != nullptr) {
+            dialog->Edit1->setText(c.user);
+            dialog->Edit2->setText(c.password);
+        }
+        dialog->CheckBox1->setChecked(false);
+        ModalBoxWatcher boxes;
+        dialog->Button1Click();
+
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
+        EXPECT_FALSE(folder.exists("vemlo.ini"));
+        EXPECT_EQ(storedFor(shared), c.sharedGoes ? "(none)" : c.shared);
+        EXPECT_EQ(storedFor(keyOf("alice")),
+                  c.file != nullptr || c.own == nullptr ? "(none)" : c.own);
+        EXPECT_EQ(storedFor(keyOf("bob")), "bob%27s+pw");
+        EXPECT_EQ(storedFor(keyOf("carol")), "carol%27s+pw");
+        EXPECT_EQ(storedFor(otherService), "other");
+        EXPECT_EQ(bobFolder.read("vemlo.ini"), ScrambleLine("bob") + "\n");
+
+        for (const std::string& key :
+             {shared, keyOf("alice"), keyOf("bob"), keyOf("carol"), otherService})
+            m_store.deletePassword(key);
+    }
+}
+
 // The program with no secret service at all: a copy of this test program runs with a session
 // bus address that leads nowhere, since the keyring library keeps its first bus connection for
 // the life of the process.
