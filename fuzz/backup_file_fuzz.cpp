@@ -9,7 +9,6 @@
 
 #include "service/UploadFile.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,12 +23,20 @@ const fuzz::ScratchFolder& scratch() {
     return folder;
 }
 
-std::string withoutCr(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::copy_if(text.begin(), text.end(), std::back_inserter(out),
-                 [](char c) { return c != '\r'; });
-    return out;
+// Whether the two texts are the same once every CR is left out of both.
+bool sameWithoutCr(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (true) {
+        while (i < a.size() && a[i] == '\r')
+            ++i;
+        while (j < b.size() && b[j] == '\r')
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (a[i++] != b[j++])
+            return false;
+    }
 }
 
 std::size_t countCrLf(std::string_view text) {
@@ -43,7 +50,7 @@ std::size_t countCrLf(std::string_view text) {
 void checkText(const UploadFile& file, std::string_view bytes) {
     const std::string& text = file.text();
     check(text.size() == bytes.size() - countCrLf(bytes));
-    check(withoutCr(text) == withoutCr(bytes));
+    check(sameWithoutCr(text, bytes));
 }
 
 void checkPieces(const UploadFile& file) {
