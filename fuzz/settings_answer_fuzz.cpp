@@ -1,15 +1,17 @@
 // The settings answer as the service sends it, read as the program reads it: the five fields,
 // the check that decides whether the site may become the host of a browser address, and the
-// offsets' places among the choices. The fields stay within the answer and their buffers, a
-// text after the fifth field changes nothing, the parsed settings written out again read back
-// the same, and a site the check lets through gives a browser address whose host is that site
-// and nothing else: no user part, no other path, no other query.
+// offsets' places among the choices. The fields are those the header describes, worked out here
+// on their own; they stay within the answer and their buffers, a text after the fifth field
+// changes nothing, the parsed settings written out again read back the same, and a site the check
+// lets through gives a browser address whose host is that site and nothing else: no user part, no
+// other path, no other query.
 
 #include "FuzzSupport.h"
 
 #include "service/ItemPageAddress.h"
 #include "service/SettingsAnswer.h"
 #include "text/UrlCoding.h"
+#include "text/Utf8Text.h"
 
 #include <curl/curl.h>
 
@@ -54,6 +56,22 @@ bool isNumericHost(std::string_view host) {
 bool isDottedQuad(std::string_view host) {
     return host.find_first_not_of("0123456789.") == std::string_view::npos &&
            std::count(host.begin(), host.end(), '.') == 3;
+}
+
+// The fields as the header describes them, worked out here on their own: from the fourth byte
+// on, each up to the next space, cut to 127 bytes on a character boundary; "t" and "1" count
+// only as whole fields.
+SettingsAnswer describedSettings(std::string_view answer) {
+    std::array<std::string, 5> fields;
+    std::string_view rest = answer.size() > 3 ? answer.substr(3) : "";
+    for (std::string& field : fields) {
+        if (rest.empty())
+            break;
+        const std::size_t space = rest.find(' ');
+        field = std::string(cutUtf8(rest.substr(0, space), kMaxSettingsFieldBytes));
+        rest = space == std::string_view::npos ? "" : rest.substr(space + 1);
+    }
+    return {fields[0], fields[1], fields[2], fields[3] == "t", fields[4] == "1"};
 }
 
 bool sameSettings(const SettingsAnswer& a, const SettingsAnswer& b) {
@@ -111,6 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // reader must stay safe on any text.
     const std::string_view answer = fuzz::asText(data, size);
     const SettingsAnswer settings = parseSettingsAnswer(answer);
+
+    check(sameSettings(settings, describedSettings(answer)));
 
     const std::string_view afterPrefix = answer.size() > 3 ? answer.substr(3) : "";
     for (std::string_view field :
