@@ -1,7 +1,8 @@
-// An item page as it may arrive: the first byte picks the declared charset and whether the body
-// came gzip-compressed, the rest is the body. Whatever it holds, the reading ends with one of its
-// findings, stays inside the text and gives a price of digits, '.' and ',' only, and of no
-// more characters than a price may have.
+// An item page as it may arrive: a first byte below 16 picks the declared charset and whether
+// the body came gzip-compressed, the rest is the body; any other input is a page as saved, read
+// as eBay sends it. Whatever it holds, the reading ends with one of its findings, stays inside
+// the text and gives a price of digits, '.' and ',' only, and of no more characters than a
+// price may have.
 
 #include "prices/ItemPageRead.h"
 #include "prices/PagePriceReader.h"
@@ -67,13 +68,22 @@ constexpr const char* kContentTypes[] = {
     "text/html; charset=\"../../etc/x\"",
 };
 
+// The first byte chooses when it is one of the 16 modes; a saved page is mode 1.
+constexpr std::uint8_t kModeCount = 16;
+constexpr std::uint8_t kSavedPageMode = 1;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const std::uint8_t mode = data[0];
-    std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // A page saved as it came (the eBay pages beside the project are seeds too) starts with
+    // text, never with a byte below 16: it is read as eBay sends it, in UTF-8 and uncompressed.
+    const bool chosen = data[0] < kModeCount;
+    const std::uint8_t mode = chosen ? data[0] : kSavedPageMode;
+    std::string_view body(reinterpret_cast<const char*>(data), size);
+    if (chosen)
+        body.remove_prefix(1);
     const char* contentType = kContentTypes[mode & 7];
 
     std::optional<std::string> inflated;

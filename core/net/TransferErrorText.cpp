@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 std::string seconds(std::chrono::milliseconds value) {
@@ -13,6 +16,25 @@ std::string seconds(std::chrono::milliseconds value) {
 // could quote a query or a user part is left out, the code's own text stays.
 bool detailIsSafe(const std::string& detail) {
     return detail.find_first_of("?@") == std::string::npos;
+}
+
+bool isSchemeCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
+}
+
+// Where the host (with any user part before it) starts: after the scheme's "://", after the
+// "//" of an address without a scheme, or at the start of a bare "user@host/path". Only a "://"
+// that ends a scheme counts: one further on belongs to the path, and taking it for the
+// scheme's would leave a user part in the message.
+std::size_t hostStartOf(std::string_view address) {
+    if (address.starts_with("//"))
+        return 2;
+    const std::size_t schemeEnd = address.find("://");
+    if (schemeEnd == std::string_view::npos)
+        return 0;
+    const std::string_view scheme = address.substr(0, schemeEnd);
+    return std::all_of(scheme.begin(), scheme.end(), isSchemeCharacter) ? schemeEnd + 3 : 0;
 }
 
 std::string libcurlText(const TransferFailure& failure) {
@@ -127,8 +149,7 @@ std::string wordsFor(const TransferFailure& failure) {
 
 std::string addressForMessages(const std::string& url) {
     std::string address = url.substr(0, url.find_first_of("?#"));
-    const std::size_t schemeEnd = address.find("://");
-    const std::size_t hostStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const std::size_t hostStart = hostStartOf(address);
     const std::size_t pathStart = address.find('/', hostStart);
     const std::size_t at = address.rfind('@', pathStart);
     if (at != std::string::npos && at >= hostStart)
@@ -138,8 +159,7 @@ std::string addressForMessages(const std::string& url) {
 
 std::string hostForMessages(const std::string& url) {
     const std::string address = addressForMessages(url);
-    const std::size_t schemeEnd = address.find("://");
-    const std::size_t hostStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const std::size_t hostStart = hostStartOf(address);
     return address.substr(hostStart, address.find('/', hostStart) - hostStart);
 }
 

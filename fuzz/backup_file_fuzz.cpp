@@ -1,0 +1,107 @@
+// A backup file as the upload reads it. The first byte chooses the size bound the file is opened
+// with (below, at or above the file's size); the rest is the file. Reading keeps every byte but
+// the CR of a CR LF; the pieces are at most 511 bytes, hold a line end only as their last byte,
+// end early only at a line end or at the end of the text, and put together give the text the
+// upload sends, in as many pieces as the line count says. A file over the bound is refused with
+// a message naming it; one within it reads as its bytes do.
+
+#include "FuzzSupport.h"
+
+#include "service/UploadFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using fuzz::check;
+
+const fuzz::ScratchFolder& scratch() {
+    static const fuzz::ScratchFolder folder;
+    return folder;
+}
+
+// Whether the two texts are the same once every CR is left out of both.
+bool sameWithoutCr(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (true) {
+        while (i < a.size() && a[i] == '\r')
+            ++i;
+        while (j < b.size() && b[j] == '\r')
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (a[i++] != b[j++])
+            return false;
+    }
+}
+
+std::size_t countCrLf(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+         at = text.find("\r\n", at + 2))
+        ++count;
+    return count;
+}
+
+void checkText(const UploadFile& file, std::string_view bytes) {
+    const std::string& text = file.text();
+    check(text.size() == bytes.size() - countCrLf(bytes));
+    check(sameWithoutCr(text, bytes));
+}
+
+void checkPieces(const UploadFile& file) {
+    const std::string_view text = file.text();
+    std::string joined;
+    std::size_t count = 0;
+    std::size_t offset = 0;
+    while (true) {
+        const std::string_view piece = file.pieceAt(offset);
+        if (piece.empty())
+            break;
+        check(piece.size() <= kUploadPieceBytes);
+        const std::size_t lineEnd = piece.find('\n');
+        check(lineEnd == std::string_view::npos || lineEnd == piece.size() - 1);
+        const bool endsLine = lineEnd != std::string_view::npos;
+        check(endsLine || piece.size() == kUploadPieceBytes ||
+              offset + piece.size() == text.size());
+        joined += piece;
+        offset += piece.size();
+        ++count;
+    }
+    check(joined == text);
+    check(count == file.countPieces());
+    check(file.pieceAt(text.size() + 1).empty());
+}
+
+void checkOpened(const UploadFile& file, std::string_view bytes, std::uint8_t boundChoice) {
+    // The bound lands just below, on or just above the file's size, or far from it.
+    const std::size_t bounds[] = {bytes.size() == 0 ? 0 : bytes.size() - 1, bytes.size(),
+                                  bytes.size() + 1, kUploadMaxFileBytes};
+    const std::size_t bound = bounds[boundChoice % 4];
+    const std::string path = scratch().file("backup.csv");
+    fuzz::writeFile(path, bytes);
+    const Result<UploadFile> opened = UploadFile::open(path, bound);
+    check(opened.ok() == (bytes.size() <= bound));
+    if (opened)
+        check(opened->text() == file.text());
+    else
+        check(opened.error().message.find(path) != std::string::npos &&
+              opened.error().message.find("too large") != std::string::npos);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string_view bytes = fuzz::asText(data + 1, size - 1);
+    const UploadFile file = UploadFile::fromBytes(bytes);
+    checkText(file, bytes);
+    checkPieces(file);
+    checkOpened(file, bytes, data[0]);
+    return 0;
+}
