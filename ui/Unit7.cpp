@@ -10,6 +10,8 @@
 #include "service/BackupUpload.h"
 #include "service/UploadForm.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -133,6 +135,16 @@ QFileDialog* TForm7::openDialog() {
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    // A name typed into the dialog brings up the list of matching names under it. Return then
+    // accepts the dialog while that list is up, and the list stays on screen after the dialog:
+    // it holds the pointer, so the window's next click, wherever it went, only took the list
+    // down. Whatever ends the dialog takes its lists down with it.
+    connect(OpenDialog1, &QDialog::finished, this, [dialog = OpenDialog1] {
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+            if (QAbstractItemView* list = completer->popup(); list->isVisible())
+                list->hide();
+        }
+    });
     return OpenDialog1;
 }
 
