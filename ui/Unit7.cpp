@@ -2,6 +2,7 @@
 
 #include "DesignLayout.h"
 #include "ErrorBox.h"
+#include "LeftToProcessEnd.h"
 #include "Unit1.h"
 #include "WindowHandOff.h"
 #include "base/SharedText.h"
@@ -10,13 +11,16 @@
 #include "service/BackupUpload.h"
 #include "service/UploadForm.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
-
 #include <QPushButton>
-#include <algorithm>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
 
 TForm7* Form7 = nullptr;
@@ -41,17 +45,37 @@ QLabel* addPanel(QWidget* bar) {
 
 } // namespace
 
-struct TForm7::Private {
+// Everything the upload thread uses, apart from the window. The thread reaches the window only
+// through the hand-off, which runs nothing once the window has begun to close, so the window may
+// go while the thread still runs; what is here may not. An upload stuck where closing cannot
+// reach it (opening a FIFO that nobody writes waits until somebody does) goes on with it after
+// the window is gone, so it is then left to the process's end rather than freed under it.
+struct TForm7::UploadWork {
     // The program has refused a service address it may not use before any window exists.
     Endpoints endpoints = endpointsFromEnvironment().value();
     // The upload thread's way to the window thread; closing it releases a waiting upload.
     WindowHandOff handOff;
     SharedText chosenFile;
-    ThreadComponent IdThreadComponent1;
+    // Touched only by work handed to the window thread.
+    TForm7* const form;
+
+    explicit UploadWork(TForm7* window) : handOff(window), form(window) {}
+
+    // The upload thread's loop.
+    void run(ThreadComponent& self);
+    // One upload of the chosen file, then what follows it.
+    void upload();
+};
+
+struct TForm7::Private {
+    std::unique_ptr<UploadWork> work;
+    // Declared after the work, so destroyed before it: a thread that missed its deadline is
+    // then left to end on its own, while the work it uses stays.
+    ThreadComponent uploadThread;
 
     explicit Private(TForm7* form)
-        : handOff(form),
-          IdThreadComponent1([form](ThreadComponent& c) { form->IdThreadComponent1Run(c); }) {}
+        : work(std::make_unique<UploadWork>(form)),
+          uploadThread([work = work.get()](ThreadComponent& self) { work->run(self); }) {}
 };
 
 TForm7::TForm7(QWidget* parent) : QDialog(parent), d(std::make_unique<Private>(this)) {
@@ -84,13 +108,14 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent), d(std::make_unique<Private>(t
     StatusPanel1 = addPanel(StatusBar1);
     StatusPanel1->setGeometry(kPanelWidth, 0, kClientWidth - kPanelWidth, kStatusBarHeight);
 
-    d->IdThreadComponent1.start();
+    d->uploadThread.start();
 }
 
 TForm7::~TForm7() {
-    d->handOff.beginClosing();
-    d->IdThreadComponent1.makeInactive();
-    d->IdThreadComponent1.join(std::chrono::milliseconds(1500));
+    d->work->handOff.beginClosing();
+    d->uploadThread.makeInactive();
+    if (!d->uploadThread.join(std::chrono::milliseconds(1500)))
+        leaveToProcessEnd(std::move(d->work));
 }
 
 void TForm7::showEvent(QShowEvent* event) {
@@ -133,6 +158,16 @@ QFileDialog* TForm7::openDialog() {
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    // A name typed into the dialog brings up the list of matching names under it. Return then
+    // accepts the dialog while that list is up, and the list stays on screen after the dialog:
+    // it holds the pointer, so the window's next click, wherever it went, only took the list
+    // down. Whatever ends the dialog takes its lists down with it.
+    connect(OpenDialog1, &QDialog::finished, this, [dialog = OpenDialog1] {
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+            if (QAbstractItemView* list = completer->popup(); list->isVisible())
+                list->hide();
+        }
+    });
     return OpenDialog1;
 }
 
@@ -141,7 +176,7 @@ void TForm7::Button1Click() {
     OpenDialog1->selectFile(QStringLiteral("*.csv"));
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return;
-    d->chosenFile.set(OpenDialog1->selectedFiles().constFirst().toStdString());
+    d->work->chosenFile.set(OpenDialog1->selectedFiles().constFirst().toStdString());
     UploadCancelRequested.store(false);
     UploadRequested.store(true);
     Button1->setEnabled(false);
@@ -160,47 +195,51 @@ void TForm7::Button3Click() {
     Button3->setEnabled(false);
 }
 
-void TForm7::IdThreadComponent1Run(ThreadComponent& self) {
+void TForm7::UploadWork::run(ThreadComponent& self) {
     using namespace std::chrono_literals;
+    // Named, so that a look at the process's threads (top -H, a debugger) finds the upload's.
+    pthread_setname_np(pthread_self(), "vemlo-upload");
     while (true) {
         for (int step = 0; step < 5 && self.sleepFor(1000ms); ++step) {
         }
         if (!self.isActive())
             return;
         if (UploadRequested.exchange(false))
-            Button2Click();
+            upload();
     }
 }
 
-void TForm7::Button2Click() {
-    TransportOptions options = transportOptionsFor(d->endpoints);
-    options.cancel = &d->handOff.closingFlag();
+void TForm7::UploadWork::upload() {
+    TransportOptions options = transportOptionsFor(endpoints);
+    options.cancel = &handOff.closingFlag();
     HttpTransport transport(options);
 
     UploadSettings settings;
-    settings.serviceUrl = d->endpoints.serviceUrl;
+    settings.serviceUrl = endpoints.serviceUrl;
     settings.login = Login{UserName.get(), Password.get()};
-    settings.filePath = d->chosenFile.get();
+    settings.filePath = chosenFile.get();
     settings.progressStep = kProgressStep;
 
+    // The hooks that touch the window run only inside work handed to the window thread.
+    TForm7* const window = form;
     UploadHooks hooks;
-    hooks.handOff = [this](const std::function<void()>& fn) { return d->handOff.run(fn); };
-    hooks.setStatus = [this](const std::string& text) {
-        setStatusText(QString::fromStdString(text));
+    hooks.handOff = [this](const std::function<void()>& fn) { return handOff.run(fn); };
+    hooks.setStatus = [window](const std::string& text) {
+        window->setStatusText(QString::fromStdString(text));
     };
-    hooks.setLineTotal = [this](std::size_t total) {
+    hooks.setLineTotal = [window](std::size_t total) {
         // A bar whose range is empty shows a busy animation instead of an empty bar.
-        ProgressBar1->setRange(0, std::max(static_cast<int>(total), 1));
-        ProgressBar1->setValue(0);
+        window->ProgressBar1->setRange(0, std::max(static_cast<int>(total), 1));
+        window->ProgressBar1->setValue(0);
     };
-    hooks.setProgress = [this](std::size_t read, std::size_t total) {
-        ProgressBar1->setValue(static_cast<int>(read));
-        Label1->setText(QStringLiteral("%1 of %2").arg(read).arg(total));
+    hooks.setProgress = [window](std::size_t read, std::size_t total) {
+        window->ProgressBar1->setValue(static_cast<int>(read));
+        window->Label1->setText(QStringLiteral("%1 of %2").arg(read).arg(total));
     };
-    hooks.showCancelled = [this] {
-        ProgressBar1->setValue(0);
-        Label1->clear();
-        showIdleButtons();
+    hooks.showCancelled = [window] {
+        window->ProgressBar1->setValue(0);
+        window->Label1->clear();
+        window->showIdleButtons();
     };
     hooks.showError = [](const std::string& text) { showErrorBox(text); };
     hooks.cancelRequested = [] { return UploadCancelRequested.load(); };
@@ -218,26 +257,24 @@ void TForm7::Button2Click() {
     if (result.outcome == UploadOutcome::Abandoned)
         return;
     try {
-        finishUpload(result);
+        handOff.run([window, &result] { window->finishUpload(result); });
     } catch (...) {
         // The last step failed on the window thread; there is nowhere left to report it.
     }
 }
 
 void TForm7::finishUpload(const UploadResult& result) {
-    d->handOff.run([this, &result] {
-        if (result.outcome == UploadOutcome::FileError) {
-            setStatusText(QString());
-            showErrorBox(result.errorMessage);
-        } else if (result.outcome == UploadOutcome::TransportFailed) {
-            setStatusText(QString::fromUtf8(kUploadUnreadableText.data(),
-                                            static_cast<qsizetype>(kUploadUnreadableText.size())));
-            showErrorBox(result.errorMessage);
-        }
-        // Whatever happened, the window is ready for the next upload and the main window
-        // shows the list as the service now has it.
-        showIdleButtons();
-        if (Form1 != nullptr)
-            Form1->Button4Click();
-    });
+    if (result.outcome == UploadOutcome::FileError) {
+        setStatusText(QString());
+        showErrorBox(result.errorMessage);
+    } else if (result.outcome == UploadOutcome::TransportFailed) {
+        setStatusText(QString::fromUtf8(kUploadUnreadableText.data(),
+                                        static_cast<qsizetype>(kUploadUnreadableText.size())));
+        showErrorBox(result.errorMessage);
+    }
+    // Whatever happened, the window is ready for the next upload and the main window shows the
+    // list as the service now has it.
+    showIdleButtons();
+    if (Form1 != nullptr)
+        Form1->Button4Click();
 }

@@ -9,7 +9,6 @@ class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class ThreadComponent;
 struct UploadResult;
 
 // Set on the window thread when the user has chosen a file; the upload thread clears it and
@@ -26,13 +25,11 @@ class TForm7 : public QDialog {
 public:
     explicit TForm7(QWidget* parent = nullptr);
     // Stops the upload thread: a transfer under way is aborted, a wait for the window released.
+    // An upload stuck where closing cannot reach it keeps what it uses (see UploadWork).
     ~TForm7() override;
 
     void Button1Click(); // "Upload": choose the file and ask for the upload
     void Button3Click(); // "Close" when idle, "Cancel" while an upload runs
-    // The upload itself; runs on the upload thread.
-    void Button2Click();
-    void IdThreadComponent1Run(ThreadComponent& self);
 
     // Every status text of the window goes to the second panel, as plain text.
     void setStatusText(const QString& text);
@@ -56,9 +53,11 @@ private:
     void FormShow();
     // The buttons of a window with no upload under way.
     void showIdleButtons();
-    // What follows every upload: its failure shown, the window idle, the main window refreshed.
+    // What follows every upload, on the window thread: its failure shown, the window idle, the
+    // main window refreshed.
     void finishUpload(const UploadResult& result);
 
+    struct UploadWork;
     struct Private;
     std::unique_ptr<Private> d;
 };

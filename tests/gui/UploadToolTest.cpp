@@ -4,7 +4,10 @@
 #include "ModalBoxWatcher.h"
 #include "ProgramUnderTest.h"
 #include "StandinScenarios.h"
+#include "StuckFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +18,54 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using namespace standinScenarios;
+
+namespace {
+
+// Presses the tool's "Upload" and types `name` into the file dialog, as a user would; `look`
+// sees the dialog before the name goes in.
+void chooseFileIn(TForm7& tool, const QString& name,
+                  const std::function<void(QFileDialog&)>& look = {}) {
+    QTimer typer;
+    typer.setInterval(20);
+    QObject::connect(&typer, &QTimer::timeout, [&] {
+        QFileDialog* dialog = tool.OpenDialog1;
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        if (look)
+            look(*dialog);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    typer.start();
+    QTest::mouseClick(tool.Button1, Qt::LeftButton);
+    typer.stop();
+}
+
+// How many threads of this process go by `name`.
+int threadsNamed(const QByteArray& name) {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+std::vector<LoggedRequest> uploadsTo(const StandinServer& standin) {
+    std::vector<LoggedRequest> posts;
+    for (LoggedRequest& request : apiRequests(standin))
+        if (request.path == "/uploadforprocessing.php")
+            posts.push_back(std::move(request));
+    return posts;
+}
+
+} // namespace
 
 class UploadToolTest : public ProgramTest {
 protected:
@@ -29,30 +79,14 @@ protected:
 
     // Presses "Upload" and types `name` into the file dialog, as a user would.
     void chooseFile(const QString& name) {
-        QTimer typer;
-        typer.setInterval(20);
-        QObject::connect(&typer, &QTimer::timeout, [&] {
-            QFileDialog* dialog = Form7->OpenDialog1;
-            if (dialog == nullptr || !dialog->isVisible())
-                return;
-            m_dialogTitle = dialog->windowTitle();
-            m_dialogFilters = dialog->nameFilters();
-            m_initialName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
-            static_cast<QDialog*>(dialog)->accept();
+        chooseFileIn(*Form7, name, [this](QFileDialog& dialog) {
+            m_dialogTitle = dialog.windowTitle();
+            m_dialogFilters = dialog.nameFilters();
+            m_initialName = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
         });
-        typer.start();
-        QTest::mouseClick(Form7->Button1, Qt::LeftButton);
-        typer.stop();
     }
 
-    std::vector<LoggedRequest> uploads() {
-        std::vector<LoggedRequest> posts;
-        for (LoggedRequest& request : apiRequests(standin()))
-            if (request.path == "/uploadforprocessing.php")
-                posts.push_back(std::move(request));
-        return posts;
-    }
+    std::vector<LoggedRequest> uploads() { return uploadsTo(standin()); }
 
     bool idle() const {
         return Form7->Button1->isEnabled() && Form7->Button3->isEnabled() &&
@@ -154,4 +188,40 @@ TEST_F(UploadToolTest, CloseWhileIdleClosesAndTheNextShowingIsIdleAgain) {
     EXPECT_TRUE(idle());
     EXPECT_EQ(Form7->statusText(), "");
     EXPECT_EQ(Form7->Label1->text(), "");
+}
+
+// A tool of its own, without the program's windows: its upload thread is then the only one.
+class UploadToolClosingTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
+        pointAtStandin();
+        UserName.set(kUser);
+        Password.set(kPasswordEncoded);
+        UploadRequested.store(false);
+        UploadCancelRequested.store(false);
+    }
+};
+
+TEST_F(UploadToolClosingTest, AnUploadStuckInItsFileOutlivesTheWindowWithoutTouchingFreedMemory) {
+    StuckFile stuck(m_folder.path("stuck.csv"));
+    auto tool = std::make_unique<TForm7>();
+    tool->show();
+    chooseFileIn(*tool, QString::fromStdString(stuck.path()));
+    // The upload has begun and waits for its file, where closing the window cannot reach it.
+    QTRY_VERIFY_WITH_TIMEOUT(stuck.readerWaiting(), kWait);
+    EXPECT_EQ(tool->statusText(), "Connecting to Vemlo...");
+    ASSERT_EQ(threadsNamed("vemlo-upload"), 1);
+
+    // The window gives up on the thread after its deadline.
+    tool.reset();
+    EXPECT_EQ(threadsNamed("vemlo-upload"), 1);
+
+    // The file comes at last: the upload reads it and goes on without its window, until it
+    // finds that the window has closed. (Under the address sanitizer, anything it used that
+    // the window had freed would be reported here.)
+    ASSERT_TRUE(stuck.feed(std::string(kFreeItem) + ",35.00\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(threadsNamed("vemlo-upload"), 0, kWait);
+    EXPECT_TRUE(uploadsTo(standin()).empty());
 }
