@@ -179,6 +179,7 @@ void TForm7::Button1Click() {
     d->work->chosenFile.set(OpenDialog1->selectedFiles().constFirst().toStdString());
     UploadCancelRequested.store(false);
     UploadRequested.store(true);
+    d->uploadThread.wake();
     Button1->setEnabled(false);
     Button3->setEnabled(true);
     Button3->setText(QStringLiteral("Cancel"));
@@ -200,7 +201,8 @@ void TForm7::UploadWork::run(ThreadComponent& self) {
     // Named, so that a look at the process's threads (top -H, a debugger) finds the upload's.
     pthread_setname_np(pthread_self(), "vemlo-upload");
     while (true) {
-        for (int step = 0; step < 5 && self.sleepFor(1000ms); ++step) {
+        // Five seconds at the most between looks; an upload asked for ends the wait at once.
+        for (int step = 0; step < 5 && !UploadRequested.load() && self.sleepFor(1000ms); ++step) {
         }
         if (!self.isActive())
             return;

@@ -121,8 +121,10 @@ protected:
                 return nameField()->text() == path && QApplication::activePopupWidget() != nullptr;
             },
             [this] { m_steps.key("Return"); });
-        m_steps.then("the file dialog closed and the upload asked for", [] {
-            return !Form7->OpenDialog1->isVisible() && Form7->Button3->text() == "Cancel";
+        // The upload starts as soon as it is asked for, so it may be over already.
+        m_steps.then("the file dialog closed and the upload asked for", [this] {
+            return !Form7->OpenDialog1->isVisible() &&
+                   (Form7->Button3->text() == "Cancel" || uploadCount() > 0);
         });
     }
 
