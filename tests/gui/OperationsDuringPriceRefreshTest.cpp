@@ -38,6 +38,11 @@ std::uint64_t pagesAnswered(const StandinServer& standin) {
 
 TEST_F(LoggedInProgramTest, AnAddDuringASlowPriceRefreshWaitsForNoPage) {
     ASSERT_NO_FATAL_FAILURE(logIn());
+    // The pass that followed the log-in reads its pages unhindered; this test's own pass starts
+    // after it, so every page it counts is one of its own.
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->statusPanel(0), QStringLiteral("Done refreshing prices."),
+                              kWait);
+    standin().clearLog();
     // Every page answers long after the test's waits; fixed intervals make the pass read every
     // page, however recently it was read.
     standin().setFault("itempage", FaultSpec{"delay", 500, 60000, -1});
