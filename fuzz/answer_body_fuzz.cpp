@@ -1,6 +1,7 @@
 // An answer as it arrives: the Content-Type is the input up to the first line end, the body is
 // the rest. Decoding must give valid UTF-8, and quoting it in a message must fit the message.
 
+#include "FuzzSupport.h"
 #include "service/ServiceCommand.h"
 #include "text/AnswerText.h"
 #include "text/Utf8Text.h"
@@ -8,30 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-namespace {
-
-bool validUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80    ? 1
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC0 ? 2
-                                            : 0;
-        if (length == 0 || lead > 0xF4 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -44,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Result<std::string> text = decodeAnswerBody(std::string(body), contentType);
     if (!text.ok())
         return 0;
-    if (!validUtf8(*text))
+    if (!fuzz::validUtf8(*text))
         __builtin_trap();
     for (std::size_t buffer : {std::size_t{48}, std::size_t{1024}}) {
         const std::string message =
             quoteAnswer("Could not get item list, API returned: %s", *text, buffer);
-        if (message.size() > buffer - 1 || !validUtf8(message))
+        if (message.size() > buffer - 1 || !fuzz::validUtf8(message))
             __builtin_trap();
     }
-    if (!validUtf8(cutUtf8(*text, size % 64)))
+    if (!fuzz::validUtf8(cutUtf8(*text, size % 64)))
         __builtin_trap();
     return 0;
 }
