@@ -173,6 +173,8 @@ struct StandinServer::Impl {
     std::map<std::string, std::uint64_t> answersBegun;
     std::condition_variable answerCounted;
     std::atomic<int> skew{0};
+    // Non-zero: the service clock stands at this time (pictures that must come out the same).
+    std::atomic<std::int64_t> heldAt{0};
     std::atomic<std::uint64_t> handshakes{0};
     std::atomic<std::uint64_t> handshakesBefore{0};
 
@@ -183,7 +185,10 @@ struct StandinServer::Impl {
     std::condition_variable holdWake;
     bool stopping = false;
 
-    std::int64_t now() const { return static_cast<std::int64_t>(std::time(nullptr)) + skew; }
+    std::int64_t now() const {
+        const std::int64_t held = heldAt.load();
+        return held != 0 ? held : static_cast<std::int64_t>(std::time(nullptr)) + skew;
+    }
 
     Status prepareTls();
     void configure(Listener& listener, const char* logName);
@@ -729,6 +734,10 @@ void StandinServer::clearFaults() {
 
 void StandinServer::setClockSkew(int seconds) {
     m_impl->skew = seconds;
+}
+
+void StandinServer::holdClock(std::int64_t at) {
+    m_impl->heldAt = at;
 }
 
 std::int64_t StandinServer::serviceNow() const {

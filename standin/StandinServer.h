@@ -75,6 +75,9 @@ public:
     void setFault(const std::string& command, FaultSpec fault);
     void clearFaults();
     void setClockSkew(int seconds); // the service clock = system clock + skew
+    // The service clock stands still at `at` (seconds since 1970) from now on; 0 lets it run.
+    // Set before start() to count the scenario's relative times from it.
+    void holdClock(std::int64_t at);
     std::int64_t serviceNow() const;
     Status loadScenario(const std::string& json); // replaces the whole state
 

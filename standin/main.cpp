@@ -1,6 +1,7 @@
 // vemlo-standin: runs the stand-in service until SIGINT or SIGTERM.
 //
 //   vemlo-standin [--scenario FILE] [--cert FILE --key FILE [--ca FILE]] [--log FILE] [--skew S]
+//                 [--hold-clock T]
 //
 // Once it listens it prints, one per line and in this order: "service-url URL",
 // "ebay-us-url URL", "ebay-motors-url URL", "ebay-de-url URL", "ca-file PATH", "ready".
@@ -20,7 +21,7 @@ namespace {
 int usage(const std::string& problem) {
     std::cerr << "vemlo-standin: " << problem << "\n"
               << "usage: vemlo-standin [--scenario FILE] [--cert FILE --key FILE [--ca FILE]]"
-                 " [--log FILE] [--skew SECONDS]\n";
+                 " [--log FILE] [--skew SECONDS] [--hold-clock SECONDS_SINCE_1970]\n";
     return 2;
 }
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     StandinOptions options;
     std::string logPath;
     int skew = 0;
+    std::int64_t heldAt = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -69,6 +71,17 @@ int main(int argc, char** argv) {
             } catch (const std::exception&) {
                 return usage("--skew wants whole seconds, not " + value);
             }
+        } else if (option == "--hold-clock") {
+            // Pictures of the program taken twice must match: the time left and the prices
+            // stand still.
+            try {
+                std::size_t used = 0;
+                heldAt = std::stoll(value, &used);
+                if (used != value.size() || heldAt <= 0)
+                    return usage("--hold-clock wants seconds since 1970, not " + value);
+            } catch (const std::exception&) {
+                return usage("--hold-clock wants seconds since 1970, not " + value);
+            }
         } else {
             return usage("unknown option " + option);
         }
@@ -91,6 +104,7 @@ int main(int argc, char** argv) {
 
     StandinServer server(std::move(options));
     server.setClockSkew(skew);
+    server.holdClock(heldAt);
     if (!logPath.empty())
         server.setRequestObserver([&logFile](const LoggedRequest& request) {
             logFile << formatLogLine(request) << '\n' << std::flush;

@@ -150,6 +150,17 @@ TEST_F(StandinApiTest, CurrentTimeIsTheSkewedServiceClockBetweenTheFirstTwoSepar
     }
 }
 
+TEST_F(StandinApiTest, AHeldClockStandsStillUntilLetGo) {
+    constexpr std::int64_t kHeld = 1800000000;
+    standin().holdClock(kHeld);
+    const std::string answer = body("getcurrenttime=1&application=-vkt210&notags=1");
+    EXPECT_NE(answer.find("|#!#|" + std::to_string(kHeld) + "|#!#|"), std::string::npos) << answer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(standin().serviceNow(), kHeld);
+    standin().holdClock(0);
+    EXPECT_GE(standin().serviceNow(), static_cast<std::int64_t>(std::time(nullptr)) - 2);
+}
+
 TEST_F(StandinApiTest, MainRecordsHoldTenFieldsAndTheCommentOnlyWhenAsked) {
     const std::string plain = body(kAlice + kMainList);
     const std::string withComments = body(kAlice + kMainListWithComments);
