@@ -2,19 +2,40 @@
 
 #include "table/SnipeTable.h"
 
+ItemPageHistory::Entry& ItemPageHistory::entryOf(const std::string& itemId, std::int32_t askedAt) {
+    Entry& entry = m_reads[itemId];
+    entry.askedAt = askedAt;
+    // An item asked for between two rebuilds was in the table when its row was read.
+    entry.seenAtRebuild = m_rebuilds;
+    return entry;
+}
+
 void ItemPageHistory::recordRead(const std::string& itemId, std::int32_t at,
                                  const std::optional<std::string>& price) {
-    Entry& entry = m_reads[itemId];
-    entry.read.at = at;
-    // An item read between two rebuilds was in the table when its row was read.
-    entry.seenAtRebuild = m_rebuilds;
+    Entry& entry = entryOf(itemId, at);
+    if (!entry.read)
+        entry.read.emplace();
+    entry.read->at = at;
     if (price && !price->empty())
-        entry.read.price = *price;
+        entry.read->price = *price;
+}
+
+void ItemPageHistory::recordUnanswered(const std::string& itemId, std::int32_t at) {
+    entryOf(itemId, at);
 }
 
 const ItemPageHistory::LastRead* ItemPageHistory::lastRead(const std::string& itemId) const {
     const auto found = m_reads.find(itemId);
-    return found == m_reads.end() ? nullptr : &found->second.read;
+    if (found == m_reads.end() || !found->second.read)
+        return nullptr;
+    return &*found->second.read;
+}
+
+std::optional<std::int32_t> ItemPageHistory::lastAsked(const std::string& itemId) const {
+    const auto found = m_reads.find(itemId);
+    if (found == m_reads.end())
+        return std::nullopt;
+    return found->second.askedAt;
 }
 
 void ItemPageHistory::showInRebuiltTable(SnipeTable& table) {
@@ -28,8 +49,8 @@ void ItemPageHistory::showInRebuiltTable(SnipeTable& table) {
             continue;
         Entry& entry = found->second;
         entry.seenAtRebuild = m_rebuilds;
-        if (entry.read.price && !table.cell(ColTimeToEnd, row).empty())
-            table.setCell(ColHighBid, row, *entry.read.price);
+        if (entry.read && entry.read->price && !table.cell(ColTimeToEnd, row).empty())
+            table.setCell(ColHighBid, row, *entry.read->price);
     }
     std::erase_if(m_reads,
                   [this](const auto& item) { return item.second.seenAtRebuild != m_rebuilds; });

@@ -33,36 +33,13 @@ public:
          const PricePassHooks& hooks)
         : m_table(table), m_sites(sites), m_state(state), m_hooks(hooks) {}
 
-    // Steps 2 to 4: whether the pass goes on; nullopt when the program is closing.
-    std::optional<bool> isDue(bool variableRefresh) {
+    // A fixed interval: every row, in the table's order, each time.
+    PricePassOutcome readEveryRow() {
         int rowCount = 0;
-        std::vector<PriceDueRow> rows;
-        const bool ran = m_hooks.onWindow([&] {
-            rowCount = m_table.rowCount();
-            if (!variableRefresh)
-                return;
-            rows.reserve(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
-            for (int row = 1; row < rowCount; ++row) {
-                // Whether the page was read matters only to an empty "High Bid".
-                const bool highBidEmpty = m_table.cell(ColHighBid, row).empty();
-                rows.push_back(
-                    {highBidEmpty, m_table.EndTimes[static_cast<std::size_t>(row)].load(),
-                     highBidEmpty && m_state.pageReads.wasRead(m_table.cell(ColItemId, row))});
-            }
-        });
-        if (!ran)
-            return std::nullopt;
+        if (!m_hooks.onWindow([&] { rowCount = m_table.rowCount(); }))
+            return PricePassOutcome::Abandoned;
         if (rowCount < 2)
-            return false;
-        if (!variableRefresh)
-            return true;
-        const std::int32_t now = m_hooks.serverNow();
-        const std::uint32_t since = secondsSinceLastPass(now, m_state.lastPriceRefresh.load());
-        return std::any_of(rows.begin(), rows.end(),
-                           [&](const PriceDueRow& row) { return isPriceRowDue(row, now, since); });
-    }
-
-    PricePassOutcome run() {
+            return PricePassOutcome::NotRun;
         m_state.lastPriceRefresh.store(m_hooks.serverNow());
         m_state.priceRefreshRow.store(1);
         for (;;) {
@@ -75,7 +52,7 @@ public:
                     return;
                 itemId = m_table.cell(ColItemId, row);
                 if (!itemId.empty())
-                    m_hooks.setStatus(0, "Refreshing price for item " + itemId + "...");
+                    showRefreshing(itemId);
             });
             if (!ran)
                 return PricePassOutcome::Abandoned;
@@ -85,6 +62,86 @@ public:
                 return PricePassOutcome::Abandoned;
             m_state.priceRefreshRow.store(row + 1);
         }
+        return finish();
+    }
+
+    // "Variable": only the rows due by their own item's last read, the soonest-ending first.
+    // The rows are judged again before every page, so an auction that enters its last minutes
+    // while many far-off rows are due is read next, and read again every few seconds until it
+    // ends, instead of after all of them.
+    PricePassOutcome readDueRows() {
+        std::int32_t now = m_hooks.serverNow();
+        int rowCount = 0;
+        bool anyDue = false;
+        const bool ran = m_hooks.onWindow([&] {
+            rowCount = m_table.rowCount();
+            // A row without an item is never read, but its empty "High Bid" makes a pass due:
+            // the blank row of an empty list gives a pass that ends at once with its message.
+            judgeRows(false);
+            anyDue = std::any_of(
+                m_candidates.begin(), m_candidates.end(),
+                [&](const PriceDueCandidate& row) { return isPriceRowDue(row.due, now); });
+        });
+        if (!ran)
+            return PricePassOutcome::Abandoned;
+        if (rowCount < 2 || !anyDue)
+            return PricePassOutcome::NotRun;
+        m_state.lastPriceRefresh.store(m_hooks.serverNow());
+        // No more pages than a pass over the whole table would read: a table whose rows fall
+        // due faster than pages arrive would otherwise keep the pass going for ever, and the
+        // pass asked for after a refresh of the list waits for this one to end.
+        for (int pagesLeft = rowCount - 1; pagesLeft > 0; --pagesLeft) {
+            now = m_hooks.serverNow();
+            std::optional<int> row;
+            std::string itemId;
+            const bool stepRan = m_hooks.onWindow([&] {
+                judgeRows(true);
+                row = soonestDueRow(m_candidates, now);
+                if (!row)
+                    return;
+                itemId = m_table.cell(ColItemId, *row);
+                showRefreshing(itemId);
+            });
+            if (!stepRan)
+                return PricePassOutcome::Abandoned;
+            if (!row)
+                break;
+            m_state.priceRefreshRow.store(*row);
+            if (!refreshRow(*row, itemId))
+                return PricePassOutcome::Abandoned;
+        }
+        return finish();
+    }
+
+private:
+    // Called inside onWindow: every row's due judgement as the table stands now, into
+    // m_candidates (kept, so a pass over thousands of rows does not allocate at every page).
+    void judgeRows(bool readableOnly) {
+        m_candidates.clear();
+        const int rowCount = m_table.rowCount();
+        for (int row = 1; row < rowCount; ++row) {
+            const std::string& itemId = m_table.cell(ColItemId, row);
+            if (readableOnly && itemId.empty())
+                continue;
+            PriceDueRow due;
+            due.highBidEmpty = m_table.cell(ColHighBid, row).empty();
+            due.endTime = m_table.EndTimes[static_cast<std::size_t>(row)].load();
+            if (!itemId.empty()) {
+                due.lastAsked = m_state.pageReads.lastAsked(itemId);
+                // Whether a page answered matters only to an empty "High Bid".
+                due.pageRead =
+                    due.highBidEmpty && due.lastAsked && m_state.pageReads.wasRead(itemId);
+            }
+            m_candidates.push_back({row, due});
+        }
+    }
+
+    // Called inside onWindow.
+    void showRefreshing(const std::string& itemId) {
+        m_hooks.setStatus(0, "Refreshing price for item " + itemId + "...");
+    }
+
+    PricePassOutcome finish() {
         const bool ran = m_hooks.onWindow([&] {
             if (m_state.priceChanged.load())
                 m_hooks.repaint();
@@ -93,7 +150,6 @@ public:
         return ran ? PricePassOutcome::Done : PricePassOutcome::Abandoned;
     }
 
-private:
     // False when the pass must end (told to stop, or the program is closing).
     bool refreshRow(int row, const std::string& itemId) {
         std::optional<HttpResponse> page;
@@ -109,7 +165,9 @@ private:
         if (m_hooks.stopRequested())
             return false;
         if (!page) {
+            const std::int32_t askedAt = m_hooks.serverNow();
             const bool ran = m_hooks.onWindow([&] {
+                m_state.pageReads.recordUnanswered(itemId, askedAt);
                 // "N/A" says the price is not known now; it is no change of price.
                 if (rowHolds(m_table, row, itemId)) {
                     m_table.setCell(ColHighBid, row, "N/A");
@@ -153,6 +211,7 @@ private:
     const ItemPageSites& m_sites;
     PriceRefreshState& m_state;
     const PricePassHooks& m_hooks;
+    std::vector<PriceDueCandidate> m_candidates;
 };
 
 } // namespace
@@ -167,10 +226,5 @@ PricePassOutcome runPricePass(SnipeTable& table, bool variableRefresh, const Ite
                               PriceRefreshState& state, const PricePassHooks& hooks) {
     state.priceChanged.store(false);
     Pass pass(table, sites, state, hooks);
-    const std::optional<bool> due = pass.isDue(variableRefresh);
-    if (!due)
-        return PricePassOutcome::Abandoned;
-    if (!*due)
-        return PricePassOutcome::NotRun;
-    return pass.run();
+    return variableRefresh ? pass.readDueRows() : pass.readEveryRow();
 }

@@ -16,10 +16,13 @@ class SnipeTable;
 
 // The values a pass shares with the rest of the program; each exists once.
 struct PriceRefreshState {
-    std::atomic<std::int32_t>& lastPriceRefresh; // service clock, when the last pass started
-    std::atomic<std::int32_t>& priceRefreshRow;  // the row whose page is being read
-    std::atomic<bool>& priceChanged;             // a "High Bid" changed during this pass
-    // Every page read, by item id; touched only inside onWindow, like the table.
+    // Service clock, when the last pass started. The due rules do not read it: each row is due
+    // by its own item's last read, in pageReads.
+    std::atomic<std::int32_t>& lastPriceRefresh;
+    std::atomic<std::int32_t>& priceRefreshRow; // the row whose page is being read
+    std::atomic<bool>& priceChanged;            // a "High Bid" changed during this pass
+    // Every page asked for and read, by item id; touched only inside onWindow, like the table.
+    // With the "Variable" interval it decides which rows are due, each by its own last read.
     ItemPageHistory& pageReads;
 };
 
@@ -54,13 +57,20 @@ struct PricePassHooks {
 
 enum class PricePassOutcome {
     NotRun,   // fewer than two rows, or no row due
-    Done,     // every row was read; "Done refreshing prices." shown
+    Done,     // the rows to read were read; "Done refreshing prices." shown
     Abandoned // told to stop, or the program is closing
 };
 
-// One pass over the table: when due (or always, unless `variableRefresh`), each row's item
-// page is fetched (United States, then Motors, then Germany, until one answers) and read; the
-// price goes into "High Bid" only while the row still holds the item whose page was read.
-// Every page that answered is noted in state.pageReads, with its price when it showed one.
+// One pass over the table. Each row read has its item page fetched (United States, then Motors,
+// then Germany, until one answers) and read; the price goes into "High Bid" only while the row
+// still holds the item whose page was read. Every page asked for is noted in state.pageReads,
+// with its price when it showed one.
+//
+// Without `variableRefresh` every row is read, in the table's order. With it, only the rows
+// due by their own item's last read (see PriceDueTest.h), the soonest-ending first; the rows
+// are judged again before each page, so a row that falls due meanwhile (an auction entering its
+// last minutes, or one of them read five seconds ago) is read before the rows ending later. The
+// pass ends when no row is due, or once it has read as many pages as the table had rows when
+// it began; it does not run at all when no row is due.
 PricePassOutcome runPricePass(SnipeTable& table, bool variableRefresh, const ItemPageSites& sites,
                               PriceRefreshState& state, const PricePassHooks& hooks);

@@ -30,6 +30,7 @@ constexpr const char* kScenario = R"({"items": [
 struct Row {
     std::string id;
     std::string highBid;
+    int endsIn = 600;
 };
 
 class PricePassStandinTest : public StandinTest {
@@ -44,14 +45,15 @@ protected:
             merged.cells[ColItemId] = texts.emplace_back(row.id);
             merged.cells[ColHighBid] = texts.emplace_back(row.highBid);
             merged.cells[ColTimeToEnd] = "10 m, 0 s";
-            merged.endTime = static_cast<std::uint32_t>(standin().serviceNow() + 600);
+            merged.endTime = static_cast<std::uint32_t>(standin().serviceNow() + row.endsIn);
             list.rows.push_back(merged);
         }
         table.rebuild(list);
     }
 
-    // Runs one pass with a fixed interval, the window steps run in place.
-    PricePassOutcome runPass(std::chrono::milliseconds pageDeadline = std::chrono::seconds(5)) {
+    // Runs one pass, with a fixed interval unless `variable`, the window steps run in place.
+    PricePassOutcome runPass(std::chrono::milliseconds pageDeadline = std::chrono::seconds(5),
+                             bool variable = false) {
         TransportOptions options;
         options.caFile = standin().caFile();
         options.bodyLimits.itemPage = pageLimit;
@@ -72,7 +74,16 @@ protected:
         hooks.serverNow = [this] { return static_cast<std::int32_t>(standin().serviceNow()); };
         const ItemPageSites sites{standin().ebayUsUrl(), standin().ebayMotorsUrl(),
                                   standin().ebayDeUrl()};
-        return runPricePass(table, false, sites, state, hooks);
+        return runPricePass(table, variable, sites, state, hooks);
+    }
+
+    // The items asked for on the United States site, in order.
+    std::vector<std::string> itemsAskedInOrder() {
+        std::vector<std::string> out;
+        for (const LoggedRequest& request : standin().requestLog())
+            if (request.server == "ebay-us")
+                out.push_back(request.query.substr(request.query.find("item=") + 5));
+        return out;
     }
 
     std::vector<std::string> sitesAskedFor(const std::string& item) {
@@ -190,6 +201,28 @@ TEST_F(PricePassStandinTest, APageOverItsSizeLimitIsUnreadableAndEndsTheAttempts
                                                   "0:Done refreshing prices."}));
     // Read, if unreadable: the item's empty "High Bid" no longer makes a pass due by itself.
     EXPECT_TRUE(pageReads.wasRead("202"));
+}
+
+// With the "Variable" interval only the due rows are read, the auction ending soonest first;
+// an item read a moment ago (here in another row before a rebuild) waits its interval.
+TEST_F(PricePassStandinTest, AVariablePassReadsTheDueRowsTheSoonestEndingFirst) {
+    setRows({{"205", "1,00", 86'400}});
+    EXPECT_EQ(runPass(std::chrono::seconds(5), true), PricePassOutcome::Done);
+    EXPECT_EQ(table.cell(ColHighBid, 1), "84,90");
+
+    setRows({{"201", "", 86'400}, {"205", "84,90", 86'400}, {"203", "", 100}, {"202", "", 600}});
+    standin().clearLog();
+    EXPECT_EQ(runPass(std::chrono::seconds(5), true), PricePassOutcome::Done);
+    EXPECT_EQ(itemsAskedInOrder(), (std::vector<std::string>{"203", "202", "201"}));
+    EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
+    EXPECT_EQ(table.cell(ColHighBid, 3), "40.00");
+    EXPECT_EQ(table.cell(ColHighBid, 4), "7.25");
+    EXPECT_EQ(statuses.back(), "0:Done refreshing prices.");
+
+    // Nothing is due a moment later: no pass, no request.
+    standin().clearLog();
+    EXPECT_EQ(runPass(std::chrono::seconds(5), true), PricePassOutcome::NotRun);
+    EXPECT_TRUE(standin().requestLog().empty());
 }
 
 } // namespace

@@ -51,6 +51,31 @@ TEST(ItemPageHistoryTest, KeepsTheLastReadTimeAndTheLastPriceOfEachItem) {
     EXPECT_FALSE(history.wasRead("11"));
 }
 
+// A page asked for on every site without an answer counts for when the item is next due, but
+// is no page read: its empty "High Bid" still says nothing about the page.
+TEST(ItemPageHistoryTest, AnUnansweredAskIsKeptApartFromTheLastRead) {
+    ItemPageHistory history;
+    EXPECT_EQ(history.lastAsked("111"), std::nullopt);
+    history.recordUnanswered("111", 1000);
+    EXPECT_EQ(history.lastAsked("111"), 1000);
+    EXPECT_FALSE(history.wasRead("111"));
+
+    history.recordRead("111", 1005, "12.50");
+    history.recordUnanswered("111", 1010);
+    EXPECT_EQ(history.lastAsked("111"), 1010);
+    ASSERT_TRUE(history.wasRead("111"));
+    EXPECT_EQ(history.lastRead("111")->at, 1005);
+    EXPECT_EQ(history.lastRead("111")->price, "12.50");
+
+    // Kept across a rebuild that still lists it, by item id whatever its row.
+    SnipeTable table;
+    history.recordUnanswered("222", 1010);
+    rebuild(table, history, {{"333", "3.00"}, {"222", "2.00"}});
+    EXPECT_EQ(history.lastAsked("222"), 1010);
+    EXPECT_EQ(history.lastAsked("111"), std::nullopt);
+    EXPECT_EQ(table.cell(ColHighBid, 2), "2.00");
+}
+
 TEST(ItemPageHistoryTest, ARebuiltTableShowsEachRememberedPrice) {
     SnipeTable table;
     ItemPageHistory history;

@@ -80,8 +80,17 @@ protected:
             return !stop;
         };
         h.stopRequested = [this] { return stop; };
-        h.serverNow = [] { return kNow; };
+        h.serverNow = [this] { return now; };
         return h;
+    }
+
+    // The items whose pages were asked for, in order, each attempt on the first site once.
+    std::vector<std::string> itemsAsked() const {
+        std::vector<std::string> items;
+        for (const std::string& address : asked)
+            if (address.starts_with(sites.usUrl))
+                items.push_back(address.substr(address.find("item=") + 5));
+        return items;
     }
 
     PricePassOutcome runPass(bool variable = true) {
@@ -101,6 +110,7 @@ protected:
     ItemPageHistory pageReads;
     PriceRefreshState state{lastPriceRefresh, priceRefreshRow, priceChanged, pageReads};
 
+    std::int32_t now = kNow;                     // the service clock
     std::map<std::string, std::string> pages;    // UTF-8 pages that answer with 200
     std::map<std::string, HttpResponse> answers; // whole answers, before `pages`
     std::function<void(const std::string&)> beforeAnswer;
@@ -132,7 +142,7 @@ TEST_F(PricePassTest, FallsBackToMotorsAndLeavesGermanyUnasked) {
     EXPECT_EQ(statuses, (std::vector<std::string>{"0:Refreshing price for item 111...",
                                                   "0:Done refreshing prices."}));
     EXPECT_EQ(lastPriceRefresh.load(), kNow);
-    EXPECT_EQ(priceRefreshRow.load(), 2);
+    EXPECT_EQ(priceRefreshRow.load(), 1);
 }
 
 TEST_F(PricePassTest, ThreeFailuresWriteNotAvailableOverAnEarlierPrice) {
@@ -204,10 +214,10 @@ TEST_F(PricePassTest, ThreeFailuresForAnItemThatLeftTheRowTouchNoCell) {
 
 TEST_F(PricePassTest, RowsWithoutAnItemAreSkippedButTheirEmptyHighBidMakesThePassDue) {
     setRows({{"", "", "", 100'000}, {"222", "2.00", "1 d", 100'000}});
-    lastPriceRefresh = kNow - 10;
-    pages[us("222")] = pageWithPrice("2.00");
+    pageReads.recordRead("222", kNow - 10, "2.00");
     EXPECT_EQ(runPass(), PricePassOutcome::Done);
-    EXPECT_EQ(asked, (std::vector<std::string>{us("222")}));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0:Done refreshing prices."}));
 }
 
 TEST_F(PricePassTest, EmptyListPassesFetchNothingAndSayDone) {
@@ -220,6 +230,7 @@ TEST_F(PricePassTest, EmptyListPassesFetchNothingAndSayDone) {
 TEST_F(PricePassTest, NothingDueMeansNoPassAndNoMessage) {
     setRows({{"111", "1.00", "ENDED", -500}, {"222", "2.00", "1 d", 100'000}});
     lastPriceRefresh = kNow - 200;
+    pageReads.recordRead("222", kNow - 200, "2.00");
     EXPECT_EQ(runPass(), PricePassOutcome::NotRun);
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(statuses.empty());
@@ -229,11 +240,144 @@ TEST_F(PricePassTest, NothingDueMeansNoPassAndNoMessage) {
     EXPECT_EQ(asked.size(), 6u); // no site answers: three attempts each
 }
 
-TEST_F(PricePassTest, AVariablePassReadsEveryRowOnceOneIsDue) {
-    setRows({{"111", "1.00", "1 d", 100'000}, {"222", "2.00", "2 m", 100}});
-    lastPriceRefresh = kNow - 10;
-    runPass();
-    EXPECT_EQ(asked.size(), 6u);
+TEST_F(PricePassTest, TheDueRowEndingSoonestIsReadFirst) {
+    setRows({{"111", "1.00", "1 d", 86'400},
+             {"222", "2.00", "2 m", 120},
+             {"333", "3.00", "ENDED", -500},
+             {"444", "4.00", "10 m", 600}});
+    for (const char* id : {"111", "222", "333", "444"})
+        pages[us(id)] = pageWithPrice("5.00");
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    // Long over: 333 is never read.
+    EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"222", "444", "111"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0:Refreshing price for item 222...",
+                                                  "0:Refreshing price for item 444...",
+                                                  "0:Refreshing price for item 111...",
+                                                  "0:Done refreshing prices."}));
+    EXPECT_EQ(table.cell(ColHighBid, 2), "5.00");
+    EXPECT_EQ(table.cell(ColHighBid, 3), "3.00");
+    EXPECT_EQ(priceRefreshRow.load(), 1);
+    EXPECT_EQ(repaints, 1);
+}
+
+// Each row waits its own interval from its own last read: the auction about to end is read at
+// every pass, the others as their time left says.
+TEST_F(PricePassTest, ARowReadRecentlyIsNotReadAgainUntilItsIntervalHasPassed) {
+    setRows({{"111", "1.00", "1 d", 86'400},
+             {"222", "2.00", "10 m", 600},
+             {"333", "3.00", "2 m", 120}});
+    for (const char* id : {"111", "222", "333"})
+        pages[us(id)] = pageWithPrice("1.00");
+    const struct {
+        std::int32_t at; // seconds after the first pass
+        std::vector<std::string> read;
+    } steps[] = {
+        {0, {"333", "222", "111"}},
+        {4, {}},
+        {5, {"333"}},
+        {30, {"333"}},
+        {61, {"333", "222"}},
+        {100, {"333"}},
+        {250, {"222"}}, // 333 ended more than two minutes ago
+        {301, {"111"}},
+        {310, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.at);
+        now = kNow + step.at;
+        asked.clear();
+        EXPECT_EQ(runPass(), step.read.empty() ? PricePassOutcome::NotRun : PricePassOutcome::Done);
+        EXPECT_EQ(itemsAsked(), step.read);
+    }
+}
+
+TEST_F(PricePassTest, FixedIntervalsReadEveryRowInTheTablesOrderEachTime) {
+    setRows({{"111", "1.00", "1 d", 86'400}, {"222", "2.00", "2 m", 120}});
+    pages[us("111")] = pageWithPrice("1.00");
+    pages[us("222")] = pageWithPrice("2.00");
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    for (int pass = 0; pass < 2; ++pass) {
+        asked.clear();
+        EXPECT_EQ(runPass(false), PricePassOutcome::Done);
+        EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"111", "222"}));
+    }
+    EXPECT_EQ(priceRefreshRow.load(), 3);
+}
+
+// A rebuild puts the snipes in other rows: what was read is known by item id, and the price
+// goes to the row that holds the item now.
+TEST_F(PricePassTest, ARebuiltTableKeepsEachItemsLastReadByItemId) {
+    setRows({{"111", "1.00", "10 m", 600}, {"222", "2.00", "1 d", 86'400}});
+    pages[us("111")] = pageWithPrice("1.50");
+    pages[us("222")] = pageWithPrice("2.50");
+    pages[us("333")] = pageWithPrice("3.50");
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+
+    setRows({{"333", "3.00", "1 d", 86'400},
+             {"222", "2.00", "1 d", 86'400},
+             {"111", "1.00", "10 m", 600}});
+    EXPECT_EQ(table.cell(ColHighBid, 3), "1.50");
+    now = kNow + 30;
+    asked.clear();
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"333"}));
+    EXPECT_EQ(priceRefreshRow.load(), 1);
+
+    pages[us("111")] = pageWithPrice("1.75");
+    now = kNow + 61;
+    asked.clear();
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"111"}));
+    EXPECT_EQ(priceRefreshRow.load(), 3);
+    EXPECT_EQ(table.cell(ColHighBid, 3), "1.75");
+    EXPECT_EQ(table.cell(ColHighBid, 1), "3.50");
+}
+
+// Pages take time: the rows are judged again before each one. An auction that enters its last
+// three minutes during the pass is read again once its few seconds have passed, before the
+// rows that end later.
+TEST_F(PricePassTest, RowsAreJudgedAgainBeforeEveryPage) {
+    setRows({{"501", "1.00", "1 d", 86'400},
+             {"502", "1.00", "1 d", 86'401},
+             {"503", "1.00", "1 d", 86'402},
+             {"504", "1.00", "1 d", 86'403},
+             {"400", "1.00", "3 m", 185}});
+    for (const char* id : {"400", "501", "502", "503", "504"})
+        pages[us(id)] = pageWithPrice("1.00");
+    beforeAnswer = [this](const std::string&) { now += 2; };
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    // Read at 2 s, in its last three minutes from 5 s, due again at 7 s: the step at 8 s.
+    // Five rows, five pages: 504 waits for the next pass.
+    EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"400", "501", "502", "503", "400"}));
+    asked.clear();
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"504"}));
+}
+
+// Rows that fall due faster than their pages come would keep a pass going for ever, and the
+// pass asked for after a refresh of the list waits for it.
+TEST_F(PricePassTest, APassReadsNoMorePagesThanTheTableHasRows) {
+    setRows({{"111", "1.00", "1 m", 60}, {"222", "2.00", "1 m", 61}});
+    pages[us("111")] = pageWithPrice("1.00");
+    pages[us("222")] = pageWithPrice("2.00");
+    beforeAnswer = [this](const std::string&) { now += 10; };
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"111", "222"}));
+}
+
+// A page that no site answers counts for the interval as a read does: the sites are not asked
+// again at every pass for an item a day away.
+TEST_F(PricePassTest, AnUnansweredItemWaitsItsIntervalToo) {
+    setRows({{"111", "1.00", "1 d", 86'400}});
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(table.cell(ColHighBid, 1), "N/A");
+    asked.clear();
+    now = kNow + 60;
+    EXPECT_EQ(runPass(), PricePassOutcome::NotRun);
+    now = kNow + 301;
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+    EXPECT_EQ(asked.size(), 3u);
 }
 
 TEST_F(PricePassTest, PageErrorsShowTheirMessageAndPause) {
@@ -290,7 +434,7 @@ TEST_F(PricePassTest, ARowWhosePageWasReadIsNotDueForItsEmptyHighBid) {
         answers.clear();
         answers[us("111")] = c.answer;
         setRows({{"111", "", "1 d", 86'400}});
-        lastPriceRefresh = kNow - 10;
+        now = kNow;
         asked.clear();
         EXPECT_EQ(runPass(), PricePassOutcome::Done);
         EXPECT_EQ(asked, (std::vector<std::string>{us("111")}));
@@ -303,7 +447,7 @@ TEST_F(PricePassTest, ARowWhosePageWasReadIsNotDueForItsEmptyHighBid) {
         EXPECT_TRUE(asked.empty());
 
         // Its time still counts: five minutes on, the day-away auction is due again.
-        lastPriceRefresh = kNow - 301;
+        now = kNow + 301;
         EXPECT_EQ(runPass(), PricePassOutcome::Done);
         EXPECT_EQ(asked.size(), 1u);
     }
@@ -312,16 +456,16 @@ TEST_F(PricePassTest, ARowWhosePageWasReadIsNotDueForItsEmptyHighBid) {
 TEST_F(PricePassTest, AnEmptyHighBidWhosePageNeverAnsweredKeepsThePassDue) {
     setRows({{"111", "", "1 d", 86'400}, {"222", "", "1 d", 86'400}});
     pages[us("222")] = pageWithoutPrice();
-    lastPriceRefresh = kNow - 10;
     EXPECT_EQ(runPass(), PricePassOutcome::Done);
     // No site answered for 111: "N/A" now, which no longer counts as empty.
     EXPECT_EQ(table.cell(ColHighBid, 1), "N/A");
     asked.clear();
     EXPECT_EQ(runPass(), PricePassOutcome::NotRun);
-    // The service lists it with an empty high bid again: its page is still unread.
+    // The service lists it with an empty high bid again: its page is still unread. 222, read
+    // a moment ago, is left to its interval.
     setRows({{"111", "", "1 d", 86'400}, {"222", "", "1 d", 86'400}});
     EXPECT_EQ(runPass(), PricePassOutcome::Done);
-    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked, (std::vector<std::string>{us("111"), motors("111"), de("111")}));
 }
 
 TEST_F(PricePassTest, APageTooLargeOrNotDecompressibleIsUnreadable) {
