@@ -1,9 +1,10 @@
-#include "AppFonts.h"
-#include "ErrorBox.h"
-#include "ProgramWindows.h"
-#include "Unit1.h"
-#include "VemloApplication.h"
 #include "base/MemoryReuse.h"
+#include "desktop/AppFonts.h"
+#include "main/MainWindow.h"
+#include "main/ProgramWindows.h"
+#include "main/VemloApplication.h"
+#include "operations/Session.h"
+#include "widgets/ErrorBox.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,9 +22,10 @@ int main(int argc, char** argv) {
 
     try {
         // Created once, in the program's order, and kept until the program ends; only the main
-        // window is shown.
-        ProgramWindows windows;
-        TForm1& mainWindow = windows.mainWindow();
+        // window is shown. The session outlives the windows that share it.
+        Session session;
+        ProgramWindows windows(session);
+        MainWindow& mainWindow = windows.mainWindow();
 
         // The main window starts centred on the desktop.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

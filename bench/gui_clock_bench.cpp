@@ -3,8 +3,8 @@
 // cell changes (the pass that repaints, once a second). Measured beside the bare formatting of
 // the same 4,095 end times into a char buffer: the least any pass can cost.
 
-#include "AppFonts.h"
-#include "SnipeTableModel.h"
+#include "desktop/AppFonts.h"
+#include "grid/SnipeTableModel.h"
 #include "table/ClockPass.h"
 #include "table/SnipeTable.h"
 #include "table/TimeLeft.h"

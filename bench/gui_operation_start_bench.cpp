@@ -9,14 +9,15 @@
 //    stand-in has received the add.
 // Both are latencies a user feels, so they are reported in milliseconds.
 
-#include "AppFonts.h"
-#include "NullSecretStore.h"
-#include "ProgramWindows.h"
+#include "BenchProgram.h"
 #include "StandinEnvironment.h"
 #include "StandinServer.h"
-#include "Unit1.h"
-#include "Unit2.h"
 #include "base/MemoryReuse.h"
+#include "desktop/AppFonts.h"
+#include "desktop/NullSecretStore.h"
+#include "dialogs/LoginDialog.h"
+#include "main/MainWindow.h"
+#include "main/ProgramWindows.h"
 #include "net/HttpTransport.h"
 #include "service/ServiceCommand.h"
 #include "table/TimeLeft.h"
@@ -129,21 +130,23 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-bool idle() {
-    return RefreshRequested.load() == 0 && AddRequested.load() == 0 &&
-           Form1->Button4->isEnabled() && Form1->Button1->isEnabled();
+bool idle(BenchProgram& program) {
+    const OperationRequests& requests = program.session().requests;
+    MainWindow& window = program.mainWindow();
+    return !requests.refresh.load() && !requests.add.load() && window.refreshButton->isEnabled() &&
+           window.addButton->isEnabled();
 }
 
 // One press of "Refresh Vemlo Status" on an idle window; the milliseconds until the stand-in
 // had the refresh's first request, or a negative value when it never came.
-double clickToRequest(ArrivalLog& arrivals) {
-    if (!runEventsUntil(idle, kGiveUpMs))
+double clickToRequest(BenchProgram& program, ArrivalLog& arrivals) {
+    if (!runEventsUntil([&program] { return idle(program); }, kGiveUpMs))
         return -1.0;
     // The window idle for a while, as between a user's clicks.
     runEventsUntil([] { return false; }, 300);
     arrivals.clear();
     const Clock::time_point pressed = Clock::now();
-    Form1->Button4Click();
+    program.mainWindow().requestStatusRefresh();
     if (!runEventsUntil([&] { return arrivals.first("api").has_value(); }, kGiveUpMs))
         return -1.0;
     return msBetween(pressed, *arrivals.first("api"));
@@ -166,21 +169,22 @@ double bareRequest(ArrivalLog& arrivals, const StandinServer& standin) {
 
 // "Add" pressed while the price pass waits for a page; the milliseconds until the stand-in had
 // the add, or a negative value when it never came.
-double addDuringPass(ArrivalLog& arrivals, StandinServer& standin) {
-    if (!runEventsUntil(idle, kGiveUpMs))
+double addDuringPass(BenchProgram& program, ArrivalLog& arrivals, StandinServer& standin) {
+    if (!runEventsUntil([&program] { return idle(program); }, kGiveUpMs))
         return -1.0;
     standin.setFault("itempage", FaultSpec{"delay", 500, kPageDelayMs, -1});
     // Fixed intervals make every pass read every page, whenever it was read last.
-    VariableRefresh.store(false);
+    program.session().prices.variableRefresh.store(false);
     arrivals.clear();
-    Form1->Button4Click();
+    MainWindow& window = program.mainWindow();
+    window.requestStatusRefresh();
     if (!runEventsUntil([&] { return arrivals.first("ebay").has_value(); }, kGiveUpMs))
         return -1.0;
     runEventsUntil([] { return false; }, kAddAfterPageMs);
-    Form1->Edit1->setText(QString::fromLatin1(kFreeItem));
-    Form1->Edit2->setText(QStringLiteral("25.00"));
+    window.itemIdEdit->setText(QString::fromLatin1(kFreeItem));
+    window.maxBidEdit->setText(QStringLiteral("25.00"));
     const Clock::time_point pressed = Clock::now();
-    Form1->Button1Click();
+    window.addSnipeFromInputRow();
     const std::string addQuery = std::string("itemid=") + kFreeItem;
     if (!runEventsUntil([&] { return arrivals.first("api", addQuery).has_value(); }, kGiveUpMs))
         return -1.0;
@@ -190,8 +194,9 @@ double addDuringPass(ArrivalLog& arrivals, StandinServer& standin) {
 // Keeps this a benchmark program like the others: the cost of a look at the request flags,
 // which is all an idle worker does between wakes.
 void flagLook(benchmark::State& state) {
+    OperationRequests requests;
     for (auto _ : state)
-        benchmark::DoNotOptimize(RefreshRequested.load());
+        benchmark::DoNotOptimize(requests.refresh.load());
 }
 BENCHMARK(flagLook)->Name("request_flag_look");
 
@@ -224,24 +229,17 @@ int main(int argc, char** argv) {
     pointAtStandin(standin);
     ArrivalLog arrivals(standin);
 
-    UserName.set(UrlEncode(kUser));
-    Password.set(UrlEncode(kPassword));
-    ServerTimeOffset.store(0);
     double clickMs = -1.0;
     double addMs = -1.0;
     std::vector<double> bare;
     {
-        ProgramWindows windows(std::make_unique<NullSecretStore>());
-        TForm1& mainWindow = windows.mainWindow();
-        mainWindow.show();
-        // Without a remembered login the credentials dialog comes up once the window is shown.
-        runEventsUntil([] { return Form2->isVisible(); }, 2000);
-        Form2->hide();
-        mainWindow.Button7Click();
+        BenchProgram program(kUser, kPassword);
+        MainWindow& mainWindow = program.mainWindow();
+        mainWindow.fetchSettings();
 
         std::vector<double> presses;
         for (int press = 0; press < kPresses; ++press) {
-            const double ms = clickToRequest(arrivals);
+            const double ms = clickToRequest(program, arrivals);
             if (ms < 0)
                 break;
             presses.push_back(ms);
@@ -249,10 +247,8 @@ int main(int argc, char** argv) {
         }
         if (presses.size() == kPresses)
             clickMs = median(presses);
-        addMs = addDuringPass(arrivals, standin);
-        mainWindow.close();
-        QApplication::processEvents();
-        mainWindow.shutdownWorkers();
+        addMs = addDuringPass(program, arrivals, standin);
+        program.close();
     }
     standin.setRequestObserver({});
     standin.stop();

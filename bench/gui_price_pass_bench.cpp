@@ -8,14 +8,16 @@
 // Each is measured once per run in main; a small benchmark of the pass's address building
 // keeps this a benchmark program like the others.
 
-#include "AppFonts.h"
-#include "NullSecretStore.h"
-#include "ProgramWindows.h"
+#include "BenchProgram.h"
 #include "StandinEnvironment.h"
 #include "StandinServer.h"
-#include "Unit1.h"
-#include "Unit2.h"
 #include "base/MemoryReuse.h"
+#include "desktop/AppFonts.h"
+#include "desktop/NullSecretStore.h"
+#include "dialogs/LoginDialog.h"
+#include "main/MainWindow.h"
+#include "main/ProgramWindows.h"
+#include "operations/SnipeOperations.h"
 #include "prices/PricePass.h"
 #include "table/SnipeTable.h"
 #include "table/TimeLeft.h"
@@ -103,12 +105,12 @@ std::uintmax_t pageBytesRead(const std::vector<PageFile>& pages) {
 // Runs one pass on a worker of its own, as the scheduler does, keeping the window thread's
 // event loop running meanwhile. Returns the window thread's longest stall, or a negative value
 // when the pass did not end.
-double timedPass() {
+double timedPass(MainWindow& window) {
     std::atomic<bool> done{false};
     StallProbe probe(kProbeMs);
     probe.start();
     std::thread worker([&] {
-        Form1->Button2Click();
+        window.operations().refreshPrices();
         done.store(true);
     });
     const bool ended = runEventsUntil([&] { return done.load(); }, kGiveUpMs);
@@ -160,27 +162,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     pointAtStandin(standin);
-    UserName.set(UrlEncode(kUser));
-    Password.set(UrlEncode(kPassword));
-    // Passes run only when the benchmark starts them.
-    PriceRefreshInterval.store(86400);
-    VariableRefresh.store(false);
 
     double wireRatio = 0;
     int connections = 0;
     double stall = 0;
     {
-        ProgramWindows windows(std::make_unique<NullSecretStore>());
-        Form1->show();
-        runEventsUntil([] { return Form2->isVisible(); }, 2000);
-        Form2->hide();
-        Form1->Button4Click();
+        BenchProgram program(kUser, kPassword, [](Session& session) {
+            // Passes run only when the benchmark starts them.
+            session.prices.intervalSeconds.store(86400);
+            session.prices.variableRefresh.store(false);
+        });
+        MainWindow& window = program.mainWindow();
+        window.requestStatusRefresh();
         // The refresh thread runs a pass of its own after the refresh; wait for both.
         if (!runEventsUntil(
-                [] {
-                    return RefreshRequested.load() == 0 &&
-                           Form1->snipeTable().rowCount() - 1 == kRows &&
-                           Form1->Button4->isEnabled();
+                [&] {
+                    return !program.session().requests.refresh.load() &&
+                           window.snipeTable().rowCount() - 1 == kRows &&
+                           window.refreshButton->isEnabled();
                 },
                 kGiveUpMs)) {
             std::fprintf(stderr, "gui_price_pass_bench: the refresh did not fill the table\n");
@@ -189,7 +188,7 @@ int main(int argc, char** argv) {
 
         // Every page answers: bytes on the wire and connections.
         standin.clearLog();
-        timedPass();
+        timedPass(window);
         std::uint64_t sent = 0;
         for (const char* site : {"ebay-us", "ebay-motors", "ebay-de"})
             sent += standin.traffic(site).bytesSent;
@@ -205,11 +204,9 @@ int main(int argc, char** argv) {
             standin.setFault("itempage-us:" + itemId(row), FaultSpec{"drop"});
         standin.setFault("itempage:" + itemId(7), FaultSpec{"drop"});
         standin.setFault("itempage-us:" + itemId(9), FaultSpec{"error-page", 503});
-        stall = timedPass();
+        stall = timedPass(window);
         standin.clearFaults();
-        Form1->close();
-        QApplication::processEvents();
-        Form1->shutdownWorkers();
+        program.close();
     }
     standin.stop();
     std::printf("figure price_wire_bytes_ratio %.3f\n", wireRatio);

@@ -7,13 +7,14 @@
 // list answers are built once, before timing starts. The painting of the rebuilt table comes
 // after the model holds the rows; it is timed apart and reported beside the figures.
 
-#include "AppFonts.h"
-#include "SnipeTableModel.h"
 #include "StandinServer.h"
-#include "WindowHandOff.h"
 #include "base/MemoryReuse.h"
+#include "desktop/AppFonts.h"
+#include "grid/SnipeTableModel.h"
+#include "operations/WindowHandOff.h"
 #include "service/RefreshStatus.h"
 #include "service/ServiceCommand.h"
+#include "table/ServiceClock.h"
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
 
@@ -165,9 +166,10 @@ private:
             window->model.tableReplaced();
             m_rowsHeld = Clock::now();
         };
-        return RefreshStatus(transport, settings(), hooks).outcome;
+        return RefreshStatus(transport, settings(), m_clock, hooks).outcome;
     }
 
+    ServiceClock m_clock;
     std::mutex m_mutex;
     std::condition_variable m_asked;
     bool m_request = false;
@@ -357,7 +359,6 @@ int main(int argc, char** argv) {
     window = &side;
     auto refreshWorker = std::make_unique<RefreshWorker>();
     worker = refreshWorker.get();
-    ServerTimeOffset.store(0);
 
     // A first refresh shows how many connections a refresh opens; the bare transfers then follow
     // the same policy.

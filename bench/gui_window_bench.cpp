@@ -8,19 +8,20 @@
 // runs and the worst is reported; a small benchmark of the probe's own tick keeps this a
 // benchmark program like the others.
 
-#include "AppFonts.h"
-#include "NullSecretStore.h"
-#include "ProgramWindows.h"
+#include "BenchProgram.h"
 #include "StandinEnvironment.h"
 #include "StandinServer.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit7.h"
 #include "base/MemoryReuse.h"
+#include "desktop/AppFonts.h"
+#include "desktop/NullSecretStore.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BackupUploadDialog.h"
+#include "dialogs/EditSnipeDialog.h"
+#include "dialogs/LoginDialog.h"
+#include "dialogs/PreferencesDialog.h"
+#include "dialogs/SubscriptionDialog.h"
+#include "main/MainWindow.h"
+#include "main/ProgramWindows.h"
 #include "table/SnipeTable.h"
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
@@ -65,45 +66,6 @@ constexpr int kCloseRuns = 3;
 // Only guards against a program that never gets there; no figure depends on it.
 constexpr int kGiveUpMs = 120000;
 
-// The program's seven windows, created in the program's order and pointed at the stand-in.
-class Program {
-public:
-    // No keyring here; the login is set directly.
-    Program() : m_windows(std::make_unique<NullSecretStore>()), m_form1(&m_windows.mainWindow()) {
-        Form1->show();
-        // Without a remembered login the credentials dialog comes up once the window is shown.
-        runEventsUntil([] { return Form2->isVisible(); }, 2000);
-        Form2->hide();
-        QApplication::processEvents();
-    }
-
-    ~Program() {
-        if (!m_closed)
-            close();
-    }
-
-    // Closes the main window as the user does and returns the milliseconds until every worker
-    // has ended, or a negative value when they had not after kGiveUpMs.
-    double close() {
-        m_closed = true;
-        QElapsedTimer clock;
-        clock.start();
-        m_form1->close();
-        // The close posts the end of the program's loops; let them go before joining.
-        QApplication::processEvents();
-        m_form1->shutdownWorkers();
-        while (!m_form1->workersStopped() && clock.elapsed() < kGiveUpMs)
-            m_form1->shutdownWorkers();
-        const double ms = clock.nsecsElapsed() / 1e6;
-        return m_form1->workersStopped() ? ms : -1.0;
-    }
-
-private:
-    bool m_closed = false;
-    ProgramWindows m_windows;
-    TForm1* m_form1;
-};
-
 bool logShows(const StandinServer& standin, const char* queryPart) {
     for (const LoggedRequest& request : standin.requestLog()) {
         if (request.server == "api" && request.query.find(queryPart) != std::string::npos)
@@ -112,24 +74,20 @@ bool logShows(const StandinServer& standin, const char* queryPart) {
     return false;
 }
 
-void resetProgramState() {
-    UserName.set(UrlEncode(kUser));
-    Password.set(UrlEncode(kPassword));
-    IncludeComments.store(false);
-    MirrorSubscriber.store(true);
-    for (auto* flag :
-         {&AddRequested, &RefreshRequested, &DeleteRequested, &PurgeRequested, &EditRequested})
-        flag->store(0);
-    ServerTimeOffset.store(0);
+// The account the big scenario holds, a mirror subscriber without comments.
+void prepareSession(Session& session) {
+    session.account.includeComments.store(false);
+    session.account.mirrorSubscriber.store(true);
 }
 
-bool refreshed() {
-    return RefreshRequested.load() == 0 && Form1->snipeTable().rowCount() - 1 == kSnipes &&
-           Form1->Button4->isEnabled();
+bool refreshed(BenchProgram& program) {
+    MainWindow& window = program.mainWindow();
+    return !program.session().requests.refresh.load() &&
+           window.snipeTable().rowCount() - 1 == kSnipes && window.refreshButton->isEnabled();
 }
 
 // What a refresh that did not end within the limit left behind, for whoever runs the benchmark.
-void reportUnfinishedRefresh(const StandinServer& standin) {
+void reportUnfinishedRefresh(BenchProgram& program, const StandinServer& standin) {
     // A refresh that shows a message waits for the user, who is not here.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
@@ -139,8 +97,9 @@ void reportUnfinishedRefresh(const StandinServer& standin) {
     // The refresh thread reads every row's item page after the lists: a slow page site shows
     // here as many page requests and a refresh flag still raised.
     std::fprintf(stderr, "gui_window_bench: refresh flag %d, %d rows, refresh button %s\n",
-                 static_cast<int>(RefreshRequested.load()), Form1->snipeTable().rowCount() - 1,
-                 Form1->Button4->isEnabled() ? "enabled" : "disabled");
+                 program.session().requests.refresh.load() ? 1 : 0,
+                 program.mainWindow().snipeTable().rowCount() - 1,
+                 program.mainWindow().refreshButton->isEnabled() ? "enabled" : "disabled");
     std::map<std::string, int> bySite;
     for (const LoggedRequest& request : standin.requestLog())
         ++bySite[request.server];
@@ -150,16 +109,16 @@ void reportUnfinishedRefresh(const StandinServer& standin) {
 
 // One refresh of the whole list as "Refresh Vemlo Status" starts it; returns the stall, or a
 // negative value when the refresh did not fill the table.
-double measureRefreshStall(StandinServer& standin) {
+double measureRefreshStall(BenchProgram& program, StandinServer& standin) {
     standin.clearLog();
     StallProbe probe(kProbeMs);
     probe.start();
-    Form1->Button4Click();
+    program.mainWindow().requestStatusRefresh();
     const bool done = runEventsUntil(
-        [&] { return refreshed() && logShows(standin, "listsnipesmirror=1"); }, kGiveUpMs);
+        [&] { return refreshed(program) && logShows(standin, "listsnipesmirror=1"); }, kGiveUpMs);
     probe.stop();
     if (!done) {
-        reportUnfinishedRefresh(standin);
+        reportUnfinishedRefresh(program, standin);
         return -1.0;
     }
     std::printf("refresh: %ld probe ticks, longest stall %.1f ms\n", probe.ticks(),
@@ -171,11 +130,11 @@ double measureRefreshStall(StandinServer& standin) {
 double measureCloseWhileHeld(StandinServer& standin) {
     standin.clearLog();
     standin.setFault("mainlist", FaultSpec{"delay", 500, 60000, -1});
-    Program program;
-    Form1->Button4Click();
+    BenchProgram program(kUser, kPassword, prepareSession);
+    program.mainWindow().requestStatusRefresh();
     if (!runEventsUntil([&] { return logShows(standin, "listsnipesmain=1"); }, kGiveUpMs))
         return -1.0;
-    const double ms = program.close();
+    const double ms = program.close(kGiveUpMs);
     if (ms < 0) {
         // Destroying the windows would wait for the workers without end.
         std::fprintf(stderr, "gui_window_bench: the workers did not end after closing\n");
@@ -234,11 +193,10 @@ int main(int argc, char** argv) {
     int status = 0;
     double worstStall = 0;
     {
-        resetProgramState();
-        Program program;
+        BenchProgram program(kUser, kPassword, prepareSession);
         // The first refresh fills an empty table, the later ones replace a full one.
         for (int run = 0; run < kStallRuns; ++run) {
-            const double stall = measureRefreshStall(standin);
+            const double stall = measureRefreshStall(program, standin);
             if (stall < 0) {
                 std::fprintf(stderr, "gui_window_bench: the refresh did not fill the table\n");
                 status = 1;
@@ -250,7 +208,6 @@ int main(int argc, char** argv) {
 
     double worstClose = 0;
     for (int run = 0; run < kCloseRuns && status == 0; ++run) {
-        resetProgramState();
         const double ms = measureCloseWhileHeld(standin);
         if (ms < 0) {
             std::fprintf(stderr, "gui_window_bench: the main list request never arrived\n");

@@ -1,6 +1,7 @@
 #include "service/RefreshStatus.h"
 
 #include "lists/ListMerge.h"
+#include "table/ServiceClock.h"
 #include "table/TimeLeft.h"
 #include "text/AnswerText.h"
 
@@ -75,7 +76,7 @@ ListFetch fetchList(HttpTransport& transport, const std::string& address, Servic
 } // namespace
 
 RefreshResult RefreshStatus(HttpTransport& transport, const RefreshSettings& settings,
-                            RefreshHooks& hooks) {
+                            ServiceClock& clock, RefreshHooks& hooks) {
     const RefreshResult abandoned{RefreshOutcome::Abandoned, {}};
 
     if (!showStatus(hooks, "Fetching the current time from Vemlo..."))
@@ -86,7 +87,7 @@ RefreshResult RefreshStatus(HttpTransport& transport, const RefreshSettings& set
         [&](const HttpResponse& response) {
             if (hooks.setStatus)
                 hooks.setStatus("Fetching the current time from Vemlo... done");
-            const std::int64_t localNow = localClockSeconds();
+            const std::int64_t localNow = clock.localNow();
             Result<std::string> text = readAnswerText(response);
             if (!text) {
                 if (hooks.setStatus)
@@ -97,7 +98,7 @@ RefreshResult RefreshStatus(HttpTransport& transport, const RefreshSettings& set
             // An answer without the time between two separators says nothing about the
             // service's clock, so the offset measured before stays.
             if (std::optional<std::int64_t> serviceNow = readServiceTime(*text))
-                ServerTimeOffset.store(serverTimeOffsetFor(localNow, *serviceNow));
+                clock.setOffset(serverTimeOffsetFor(localNow, *serviceNow));
         },
         requestKindOf(ServiceCommand::CurrentTime));
     if (timeCall.outcome != CallOutcome::Handled)
@@ -136,7 +137,7 @@ RefreshResult RefreshStatus(HttpTransport& transport, const RefreshSettings& set
     // copied.
     Result<MergedList> merged =
         mergeSnipeLists(shareAnswer(std::move(main.text)), shareAnswer(std::move(mirror.text)),
-                        settings.includeComments, ServerNow());
+                        settings.includeComments, clock.now());
     if (!merged)
         return {RefreshOutcome::ConversionError, merged.error().message};
 

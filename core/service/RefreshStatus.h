@@ -8,13 +8,15 @@
 #include <functional>
 #include <string>
 
+class ServiceClock;
+
 // What the refresh needs of its surroundings. setStatus, showError and applyTable are only ever
 // called from inside a function given to handOff, so the program can let them touch widgets.
 struct RefreshHooks {
     HandOff handOff = runDirectly;
-    std::function<void(const std::string&)> setStatus;   // status bar, service panel
-    std::function<void(const std::string&)> showError;   // modal message titled "Error"
-    std::function<void(const MergedList&)> applyTable;   // rebuild the table from the lists
+    std::function<void(const std::string&)> setStatus; // status bar, service panel
+    std::function<void(const std::string&)> showError; // modal message titled "Error"
+    std::function<void(const MergedList&)> applyTable; // rebuild the table from the lists
 };
 
 struct RefreshSettings {
@@ -35,7 +37,7 @@ struct RefreshResult {
     std::string errorMessage; // for TransportFailed and ConversionError
 };
 
-// "Refresh Status": the service's time (sets ServerTimeOffset), the main list, the mirror list,
+// "Refresh Status": the service's time (sets the clock's offset), the main list, the mirror list,
 // then the merge and one applyTable. Runs the requests and the merge on the calling thread.
 RefreshResult RefreshStatus(HttpTransport& transport, const RefreshSettings& settings,
-                            RefreshHooks& hooks);
+                            ServiceClock& clock, RefreshHooks& hooks);

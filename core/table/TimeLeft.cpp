@@ -1,5 +1,7 @@
 #include "table/TimeLeft.h"
 
+#include "table/ServiceClock.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
-
-std::atomic<std::int32_t> ServerTimeOffset{0};
 
 namespace {
 
@@ -28,8 +28,8 @@ std::int64_t localClockSeconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::int32_t ServerNow() {
-    return wrappedDifference(localClockSeconds(), ServerTimeOffset.load());
+std::int32_t serviceTimeAt(std::int64_t localNow, std::int32_t offset) {
+    return wrappedDifference(localNow, offset);
 }
 
 std::int32_t serverTimeOffsetFor(std::int64_t localNow, std::int64_t serviceNow) {
@@ -75,8 +75,8 @@ std::string formatSecondsLeft(std::int32_t secondsLeft) {
     return std::string(buffer, length);
 }
 
-std::string FormatTimeLeft(std::int32_t endTime) {
-    return FormatTimeLeftAt(endTime, ServerNow());
+std::string FormatTimeLeft(std::int32_t endTime, const ServiceClock& clock) {
+    return FormatTimeLeftAt(endTime, clock.now());
 }
 
 std::string FormatTimeLeftAt(std::int32_t endTime, std::int32_t serverNow) {

@@ -1,19 +1,16 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
-// Local clock minus the service's clock, in seconds; 0 until the service's time is known and
-// whenever the two differ by less than 2 seconds. Written by the refresh, read everywhere.
-extern std::atomic<std::int32_t> ServerTimeOffset;
+class ServiceClock;
 
 // The local clock in whole seconds since 1970.
 std::int64_t localClockSeconds();
 
-// The service's current time: the local clock in whole seconds since 1970 minus
-// ServerTimeOffset.
-std::int32_t ServerNow();
+// The service's time at local time `localNow`, for a clock `offset` seconds ahead of the
+// service's (ServiceClock).
+std::int32_t serviceTimeAt(std::int64_t localNow, std::int32_t offset);
 
 // The offset to store for a service time read at local time `localNow`.
 std::int32_t serverTimeOffsetFor(std::int64_t localNow, std::int64_t serviceNow);
@@ -25,7 +22,7 @@ std::int32_t serverTimeOffsetFor(std::int64_t localNow, std::int64_t serviceNow)
 std::size_t formatSecondsLeft(std::int32_t secondsLeft, char (&out)[64]);
 std::string formatSecondsLeft(std::int32_t secondsLeft);
 
-// The time-left text of an end time on the service's clock, read against ServerNow() once.
-std::string FormatTimeLeft(std::int32_t endTime);
+// The time-left text of an end time on the service's clock, read against `clock` once.
+std::string FormatTimeLeft(std::int32_t endTime, const ServiceClock& clock);
 // The same against a given "now" on the service's clock.
 std::string FormatTimeLeftAt(std::int32_t endTime, std::int32_t serverNow);

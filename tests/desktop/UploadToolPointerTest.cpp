@@ -67,8 +67,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
         pointAtStandin();
         rememberLogin(kUser, kPassword);
-        UploadRequested.store(false);
-        UploadCancelRequested.store(false);
         openProgram();
     }
 
@@ -79,15 +77,16 @@ protected:
         return count;
     }
 
-    static bool idle() {
-        return Form7->Button1->isEnabled() && Form7->Button3->isEnabled() &&
-               Form7->Button3->text() == "Close";
+    bool idle() {
+        return uploadDialog->uploadButton->isEnabled() &&
+               uploadDialog->closeCancelButton->isEnabled() &&
+               uploadDialog->closeCancelButton->text() == "Close";
     }
 
-    static QLineEdit* nameField() {
-        return Form7->OpenDialog1 == nullptr
+    QLineEdit* nameField() {
+        return uploadDialog->fileDialog == nullptr
                    ? nullptr
-                   : Form7->OpenDialog1->findChild<QLineEdit*>("fileNameEdit");
+                   : uploadDialog->fileDialog->findChild<QLineEdit*>("fileNameEdit");
     }
 
     // Opens the tool from the main window's menu, presses "Upload", and types `path` into the
@@ -95,43 +94,44 @@ protected:
     // when a user types a name and presses Return at once. A whole path, because the dialog
     // opens where the last one was left, a folder of an earlier test.
     void chooseByTyping(const QString& path) {
-        m_steps.then("the main window, logged in and idle", [] {
-            return onScreenAndActive(Form1) && RefreshRequested.load() == 0 && inputRowEnabled();
+        m_steps.then("the main window, logged in and idle", [this] {
+            return onScreenAndActive(mainWindow) && requests.refresh.load() == 0 &&
+                   inputRowEnabled();
         });
         // Queued, so that the tool's modal loop runs outside the step that opens it.
         m_steps.then(
             "the main window's menu item", [] { return true; },
-            [] { QTimer::singleShot(0, Form1->UploadTool1, &QAction::trigger); });
+            [this] { QTimer::singleShot(0, mainWindow->uploadToolAction, &QAction::trigger); });
         m_steps.then(
-            "the upload tool on screen", [] { return onScreenAndActive(Form7); },
-            [this] { m_steps.click(Form7->Button1); });
+            "the upload tool on screen", [this] { return onScreenAndActive(uploadDialog); },
+            [this] { m_steps.click(uploadDialog->uploadButton); });
         m_steps.then(
             "the file dialog on screen with its name field focused",
-            [] {
-                return onScreenAndActive(Form7->OpenDialog1) &&
+            [this] {
+                return onScreenAndActive(uploadDialog->fileDialog) &&
                        QApplication::focusWidget() == nameField();
             },
             [this] { m_steps.key("ctrl+a"); });
         m_steps.then(
-            "the name field's text selected", [] { return nameField()->hasSelectedText(); },
+            "the name field's text selected", [this] { return nameField()->hasSelectedText(); },
             [this, path] { m_steps.type(path); });
         m_steps.then(
             "the typed name with its list of matching names",
-            [path] {
+            [this, path] {
                 return nameField()->text() == path && QApplication::activePopupWidget() != nullptr;
             },
             [this] { m_steps.key("Return"); });
         // The upload starts as soon as it is asked for, so it may be over already.
         m_steps.then("the file dialog closed and the upload asked for", [this] {
-            return !Form7->OpenDialog1->isVisible() &&
-                   (Form7->Button3->text() == "Cancel" || uploadCount() > 0);
+            return !uploadDialog->fileDialog->isVisible() &&
+                   (uploadDialog->closeCancelButton->text() == "Cancel" || uploadCount() > 0);
         });
     }
 
     // Clicks `button` once; `acted` must then hold within a few seconds, without a second click.
     void clickOnce(const QString& what, QPushButton* button, PointerSteps::Condition acted) {
         m_steps.then(
-            "the upload tool to click " + what, [] { return Form7->isVisible(); },
+            "the upload tool to click " + what, [this] { return uploadDialog->isVisible(); },
             [this, button] { m_steps.click(button); });
         m_steps.then("one click on " + what + " to act", std::move(acted), {},
                      std::chrono::seconds(5));
@@ -154,30 +154,33 @@ TEST_P(UploadToolPointerTest, TheFirstClickAfterTypingTheFileNameActs) {
     if (GetParam() == FirstClick::CancelWhileTheUploadWaits) {
         // The service holds its answer back: the upload waits for it.
         standin().setFault("upload", FaultSpec{"delay", 200, 3000, 1});
-        chooseByTyping(m_folder.qpath("backup.csv"));
+        chooseByTyping(qpath(m_folder, "backup.csv"));
         m_steps.then("the upload waiting for the service's answer", [this] {
-            return Form7->statusText() == "Uploading snipes to Vemlo..." && uploadCount() == 1;
+            return uploadDialog->statusText() == "Uploading snipes to Vemlo..." &&
+                   uploadCount() == 1;
         });
-        clickOnce("Cancel", Form7->Button3, [] {
-            return Form7->statusText() == "Canceling upload, please wait..." &&
-                   !Form7->Button3->isEnabled();
+        clickOnce("Cancel", uploadDialog->closeCancelButton, [this] {
+            return uploadDialog->statusText() == "Canceling upload, please wait..." &&
+                   !uploadDialog->closeCancelButton->isEnabled();
         });
         // A request already sent runs to its end; the tool is then ready again.
-        m_steps.then("the tool idle again", [] { return idle(); });
+        m_steps.then("the tool idle again", [this] { return idle(); });
         run();
         EXPECT_EQ(uploadCount(), 1u);
         return;
     }
 
-    chooseByTyping(m_folder.qpath("backup.csv"));
-    m_steps.then("the upload to end",
-                 [] { return idle() && Form7->statusText() == "Uploading snipes... done"; });
+    chooseByTyping(qpath(m_folder, "backup.csv"));
+    m_steps.then("the upload to end", [this] {
+        return idle() && uploadDialog->statusText() == "Uploading snipes... done";
+    });
     if (GetParam() == FirstClick::CloseAfterTheUpload) {
-        clickOnce("Close", Form7->Button3, [] { return !Form7->isVisible(); });
+        clickOnce("Close", uploadDialog->closeCancelButton,
+                  [this] { return !uploadDialog->isVisible(); });
     } else {
-        clickOnce("Upload", Form7->Button1, [] {
-            return Form7->OpenDialog1->isVisible() &&
-                   QApplication::activeModalWidget() == Form7->OpenDialog1;
+        clickOnce("Upload", uploadDialog->uploadButton, [this] {
+            return uploadDialog->fileDialog->isVisible() &&
+                   QApplication::activeModalWidget() == uploadDialog->fileDialog;
         });
     }
     run();

@@ -1,6 +1,6 @@
 #include "LogoFiles.h"
-#include "OpenUrl.h"
-#include "Unit3.h"
+#include "desktop/OpenUrl.h"
+#include "dialogs/AboutDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,7 +27,7 @@ protected:
 } // namespace
 
 TEST_F(AboutWindow, ShowsNameVersionAndSupportAtTheirPlaces) {
-    TForm3 about(nullptr, m_folder.qpath("vemlo_logo.tif"));
+    AboutDialog about(nullptr, qpath(m_folder, "vemlo_logo.tif"));
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.size(), QSize(306, 211));
     EXPECT_EQ(about.font().pixelSize(), 11);
@@ -37,32 +37,32 @@ TEST_F(AboutWindow, ShowsNameVersionAndSupportAtTheirPlaces) {
         QString text;
     };
     const std::vector<Placed> labels = {
-        {about.Label3, {96, 85}, "Vemlo Desktop Manager"},
-        {about.Label2, {121, 104}, "Version 2.1.0"},
-        {about.Label1, {72, 123}, about.Label1->text()},
-        {about.Label4, {114, 142}, "support@vemlo.example"},
+        {about.nameLabel, {96, 85}, "Vemlo Desktop Manager"},
+        {about.versionLabel, {121, 104}, "Version 2.1.0"},
+        {about.copyrightLabel, {72, 123}, about.copyrightLabel->text()},
+        {about.supportAddressLabel, {114, 142}, "support@vemlo.example"},
     };
     for (const Placed& p : labels) {
         EXPECT_EQ(p.label->pos(), p.place) << p.text.toStdString();
         EXPECT_EQ(p.label->text(), p.text);
     }
-    EXPECT_FALSE(about.Label1->text().isEmpty());
-    EXPECT_TRUE(about.Label4->font().underline());
-    EXPECT_EQ(about.Image1->geometry(), QRect(72, 8, 161, 57));
-    EXPECT_EQ(about.Button1->geometry(), QRect(121, 169, 75, 25));
-    EXPECT_EQ(about.Button1->text(), "Close");
+    EXPECT_FALSE(about.copyrightLabel->text().isEmpty());
+    EXPECT_TRUE(about.supportAddressLabel->font().underline());
+    EXPECT_EQ(about.logo->geometry(), QRect(72, 8, 161, 57));
+    EXPECT_EQ(about.closeButton->geometry(), QRect(121, 169, 75, 25));
+    EXPECT_EQ(about.closeButton->text(), "Close");
 }
 
 TEST_F(AboutWindow, ClickingTheSupportAddressWritesToSupport) {
-    TForm3 about(nullptr, m_folder.qpath("vemlo_logo.tif"));
+    AboutDialog about(nullptr, qpath(m_folder, "vemlo_logo.tif"));
     about.show();
-    QTest::mouseClick(about.Label4, Qt::LeftButton);
+    QTest::mouseClick(about.supportAddressLabel, Qt::LeftButton);
     ASSERT_EQ(m_opened.size(), 1u);
     EXPECT_EQ(m_opened[0].scheme(), "mailto");
     EXPECT_EQ(m_opened[0].path(), "support@vemlo.example");
     EXPECT_EQ(m_opened[0].query(QUrl::FullyDecoded), "subject=Vemlo Desktop Manager question");
 
-    about.Button1->click();
+    about.closeButton->click();
     EXPECT_FALSE(about.isVisible());
 }
 
@@ -80,16 +80,16 @@ TEST_F(AboutWindow, TheLogoIsShownWhenItIsAPictureAndTheWindowOpensEitherWay) {
             writeTiffLogo(folder, QSize(300, 100)); // larger than its box: drawn unscaled
         if (c.logo == 2)
             writeBrokenLogo(folder);
-        TForm3 about(nullptr, folder.qpath("vemlo_logo.tif"));
+        AboutDialog about(nullptr, qpath(folder, "vemlo_logo.tif"));
         about.show();
         EXPECT_TRUE(about.isVisible());
-        const QPixmap logo = about.Image1->pixmap();
+        const QPixmap logo = about.logo->pixmap();
         EXPECT_EQ(!logo.isNull(), c.pictureShown);
         if (c.pictureShown) {
             EXPECT_EQ(logo.size(), QSize(300, 100));
-            EXPECT_FALSE(about.Image1->hasScaledContents());
+            EXPECT_FALSE(about.logo->hasScaledContents());
             // The top-left pixel of the box is the picture's own.
-            const QImage shot = about.Image1->grab().toImage();
+            const QImage shot = about.logo->grab().toImage();
             EXPECT_EQ(shot.pixelColor(0, 0), QColor(200, 30, 30));
         }
     }

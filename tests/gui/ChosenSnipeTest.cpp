@@ -4,7 +4,7 @@
 // program refreshes it.
 
 #include "LoggedInProgram.h"
-#include "Unit4.h"
+#include "dialogs/EditSnipeDialog.h"
 #include "service/AddRequest.h"
 #include "service/ServiceCommand.h"
 
@@ -46,32 +46,33 @@ protected:
     // for. Runs inside whatever modal loop is up, as a refresh does that was pending when the
     // dialog or the box opened.
     void refreshFromService() {
-        Form1->Button4Click();
-        QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && Form1->Button1->isEnabled(),
+        mainWindow->requestStatusRefresh();
+        QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && mainWindow->addButton->isEnabled(),
                                  kWait);
     }
 
     // The first two snipes of the table: the test chooses the second and another client
     // deletes the first, so that the chosen snipe moves up a row.
     void takeFirstTwo() {
-        m_first = Form1->snipeTable().cell(ColItemId, 1);
-        m_chosen = Form1->snipeTable().cell(ColItemId, 2);
+        m_first = mainWindow->snipeTable().cell(ColItemId, 1);
+        m_chosen = mainWindow->snipeTable().cell(ColItemId, 2);
         ASSERT_FALSE(m_first.empty());
         ASSERT_FALSE(m_chosen.empty());
-        ASSERT_GT(Form1->snipeTable().rowCount(), 3) << "a snipe must move into the chosen row";
+        ASSERT_GT(mainWindow->snipeTable().rowCount(), 3)
+            << "a snipe must move into the chosen row";
     }
 
     // Opens the edit dialog on the selected snipe and runs `inDialog` once it is up; true when
     // the dialog opened and `inDialog` ran.
-    static bool withEditDialog(const std::function<void()>& inDialog) {
+    bool withEditDialog(const std::function<void()>& inDialog) {
         bool ran = false;
         QTimer::singleShot(50, [&] {
-            if (!Form4->isVisible())
+            if (!editDialog->isVisible())
                 return;
             inDialog();
             ran = true;
         });
-        Form1->Button8Click();
+        mainWindow->editChosenSnipe();
         return ran;
     }
 
@@ -82,17 +83,17 @@ protected:
 TEST_F(ChosenSnipeTest, UpdateChangesTheSnipeTheDialogShowsAfterTheRowsMoved) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(takeFirstTwo());
-    Form1->selectRow(2);
+    mainWindow->selectRow(2);
     QuestionAnswerer boxes(QMessageBox::Yes);
     const bool ran = withEditDialog([&] {
         deleteElsewhere(m_first);
         refreshFromService();
         standin().clearLog();
-        Form4->Edit2->setText(QStringLiteral("25.00"));
-        Form4->Button1Click();
+        editDialog->maxBidEdit->setText(QStringLiteral("25.00"));
+        editDialog->update();
     });
     ASSERT_TRUE(ran) << "the edit dialog did not open";
-    waitForControls(EditRequested);
+    waitForControls(requests.update);
 
     const std::vector<std::string> queries = queriesAfterLogin();
     ASSERT_GE(queries.size(), 2u);
@@ -101,26 +102,26 @@ TEST_F(ChosenSnipeTest, UpdateChangesTheSnipeTheDialogShowsAfterTheRowsMoved) {
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
     const int row = rowOf(m_chosen);
     ASSERT_GT(row, 0);
-    EXPECT_EQ(Form1->snipeTable().cell(ColMaxBid, row), "25.00");
+    EXPECT_EQ(mainWindow->snipeTable().cell(ColMaxBid, row), "25.00");
 }
 
 TEST_F(ChosenSnipeTest, UpdateOfASnipeGoneMeanwhileSaysSoAndSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(takeFirstTwo());
-    Form1->selectRow(2);
+    mainWindow->selectRow(2);
     QuestionAnswerer boxes(QMessageBox::Yes);
     const bool ran = withEditDialog([&] {
         deleteElsewhere(m_chosen);
         refreshFromService();
         standin().clearLog();
-        Form4->Edit2->setText(QStringLiteral("25.00"));
-        Form4->Button1Click();
+        editDialog->maxBidEdit->setText(QStringLiteral("25.00"));
+        editDialog->update();
     });
     ASSERT_TRUE(ran) << "the edit dialog did not open";
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(boxes.texts()[0].toStdString(),
               "The snipe for item " + m_chosen + " is no longer in the list; nothing was changed.");
-    EXPECT_EQ(EditRequested.load(), 0);
+    EXPECT_EQ(requests.update.load(), 0);
     EXPECT_TRUE(inputRowEnabled());
     QTest::qWait(700); // longer than the change thread takes to act on a request
     EXPECT_TRUE(apiQueries().empty());
@@ -129,9 +130,9 @@ TEST_F(ChosenSnipeTest, UpdateOfASnipeGoneMeanwhileSaysSoAndSendsNothing) {
 TEST_F(ChosenSnipeTest, DeleteSendsTheSnipeTheQuestionNamedAfterTheRowsMoved) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(takeFirstTwo());
-    Form1->selectRow(2);
-    const std::string chosenTitle = Form1->snipeTable().cell(ColTitle, 2);
-    const int snipesBefore = Form1->snipeTable().NextRow.load() - 1;
+    mainWindow->selectRow(2);
+    const std::string chosenTitle = mainWindow->snipeTable().cell(ColTitle, 2);
+    const int snipesBefore = mainWindow->snipeTable().NextRow.load() - 1;
     QString asked;
     // Answers the question only after the table has been rebuilt under it.
     QTimer answerer;
@@ -148,8 +149,8 @@ TEST_F(ChosenSnipeTest, DeleteSendsTheSnipeTheQuestionNamedAfterTheRowsMoved) {
         box->button(QMessageBox::Yes)->click();
     });
     answerer.start();
-    Form1->Button6Click();
-    waitForControls(DeleteRequested);
+    mainWindow->deleteChosenSnipe();
+    waitForControls(requests.remove);
 
     EXPECT_EQ(asked.toStdString(), "Delete the snipe for item " + m_chosen + "?\n\n" + chosenTitle);
     const std::vector<std::string> queries = queriesAfterLogin();
@@ -157,7 +158,7 @@ TEST_F(ChosenSnipeTest, DeleteSendsTheSnipeTheQuestionNamedAfterTheRowsMoved) {
     EXPECT_EQ(queries[0], "ditemid=" + m_chosen + kTail);
     EXPECT_EQ(rowOf(m_chosen), -1);
     // The snipe that moved into the chosen row is still there.
-    EXPECT_EQ(Form1->snipeTable().NextRow.load(), snipesBefore - 2 + 1);
+    EXPECT_EQ(mainWindow->snipeTable().NextRow.load(), snipesBefore - 2 + 1);
 }
 
 // Between choosing a snipe and pressing "Delete" the table is rebuilt: the highlight follows
@@ -165,15 +166,15 @@ TEST_F(ChosenSnipeTest, DeleteSendsTheSnipeTheQuestionNamedAfterTheRowsMoved) {
 TEST_F(ChosenSnipeTest, TheSelectionFollowsItsSnipeAcrossARebuild) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(takeFirstTwo());
-    Form1->selectRow(2);
+    mainWindow->selectRow(2);
     deleteElsewhere(m_first);
     refreshFromService();
-    EXPECT_EQ(Form1->currentSnipeRow(), rowOf(m_chosen));
+    EXPECT_EQ(mainWindow->currentSnipeRow(), rowOf(m_chosen));
     standin().clearLog();
     {
         QuestionAnswerer boxes(QMessageBox::Yes);
-        Form1->Button6Click();
-        waitForControls(DeleteRequested);
+        mainWindow->deleteChosenSnipe();
+        waitForControls(requests.remove);
         ASSERT_EQ(boxes.texts().size(), 1);
     }
     const std::vector<std::string> queries = queriesAfterLogin();
@@ -182,25 +183,25 @@ TEST_F(ChosenSnipeTest, TheSelectionFollowsItsSnipeAcrossARebuild) {
 
     // The chosen snipe deleted elsewhere: nothing is chosen, and "Delete" and "Edit" do
     // nothing rather than act on the snipe that took its row.
-    const std::string next = Form1->snipeTable().cell(ColItemId, 1);
+    const std::string next = mainWindow->snipeTable().cell(ColItemId, 1);
     ASSERT_FALSE(next.empty());
-    Form1->selectRow(1);
+    mainWindow->selectRow(1);
     deleteElsewhere(next);
     refreshFromService();
     standin().clearLog();
-    EXPECT_EQ(Form1->currentSnipeRow(), 0);
+    EXPECT_EQ(mainWindow->currentSnipeRow(), 0);
     QuestionAnswerer boxes(QMessageBox::Yes);
-    Form1->Button6Click();
+    mainWindow->deleteChosenSnipe();
     bool dialogOpened = false;
     QTimer::singleShot(50, [&] {
-        dialogOpened = Form4->isVisible();
-        Form4->reject();
+        dialogOpened = editDialog->isVisible();
+        editDialog->reject();
     });
-    Form1->Button8Click();
+    mainWindow->editChosenSnipe();
     QTest::qWait(100);
     EXPECT_FALSE(dialogOpened);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
-    EXPECT_EQ(DeleteRequested.load(), 0);
+    EXPECT_EQ(requests.remove.load(), 0);
     EXPECT_TRUE(apiQueries().empty());
 }
 
@@ -209,7 +210,7 @@ TEST_F(ChosenSnipeTest, TheSelectionFollowsItsSnipeAcrossARebuild) {
 TEST_F(ChosenSnipeTest, TheGridMenuActsOnTheSnipeItWasOpenedOn) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(takeFirstTwo());
-    QTableView* grid = Form1->StringGrid1;
+    QTableView* grid = mainWindow->grid;
     const QPoint onChosen = grid->visualRect(grid->model()->index(1, 0)).center();
     QTimer chooser;
     chooser.setInterval(20);
@@ -233,7 +234,7 @@ TEST_F(ChosenSnipeTest, TheGridMenuActsOnTheSnipeItWasOpenedOn) {
     QuestionAnswerer boxes(QMessageBox::Yes);
     emit grid->customContextMenuRequested(onChosen);
     ASSERT_TRUE(chosen) << "the menu did not open";
-    waitForControls(DeleteRequested);
+    waitForControls(requests.remove);
 
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith(
@@ -250,20 +251,20 @@ TEST_F(ChosenSnipeTest, TheGridMenuActsOnTheSnipeItWasOpenedOn) {
 TEST_F(ChosenSnipeTest, AnAddPressedDuringAnUpdateRunsAfterItWithItsOwnValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     standin().setFault("delete", FaultSpec{"delay", 500, 800, 1});
-    Form1->selectRow(rowOf(kTelescope));
+    mainWindow->selectRow(rowOf(kTelescope));
     QuestionAnswerer boxes(QMessageBox::Yes);
-    const bool ran = withEditDialog([] {
-        Form4->Edit2->setText(QStringLiteral("25.00"));
-        Form4->Button1Click();
+    const bool ran = withEditDialog([this] {
+        editDialog->maxBidEdit->setText(QStringLiteral("25.00"));
+        editDialog->update();
     });
     ASSERT_TRUE(ran) << "the edit dialog did not open";
     // The delete is on its way; the user types a new snipe and presses "Add".
     QTRY_VERIFY_WITH_TIMEOUT(!apiQueries().empty(), kWait);
-    Form1->Edit1->setText(QString::fromUtf8(kFreeItem));
-    Form1->Edit2->setText(QStringLiteral("35.00"));
-    Form1->Button1Click();
-    QTRY_VERIFY_WITH_TIMEOUT(EditRequested.load() == 0 && AddRequested.load() == 0 &&
-                                 Form1->Button1->isEnabled(),
+    mainWindow->itemIdEdit->setText(QString::fromUtf8(kFreeItem));
+    mainWindow->maxBidEdit->setText(QStringLiteral("35.00"));
+    mainWindow->addSnipeFromInputRow();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.update.load() == 0 && requests.add.load() == 0 &&
+                                 mainWindow->addButton->isEnabled(),
                              kWait);
 
     std::vector<std::string> changes;
@@ -277,25 +278,25 @@ TEST_F(ChosenSnipeTest, AnAddPressedDuringAnUpdateRunsAfterItWithItsOwnValues) {
                                         std::string("itemid=") + kFreeItem + "&maxbid=35.00"}));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
     EXPECT_GT(rowOf(kFreeItem), 0);
-    EXPECT_EQ(Form1->snipeTable().cell(ColMaxBid, rowOf(kTelescope)), "25.00");
+    EXPECT_EQ(mainWindow->snipeTable().cell(ColMaxBid, rowOf(kTelescope)), "25.00");
 }
 
 // The edit dialog opens ready for a new maximum bid, wherever the cursor was left last time.
 TEST_F(ChosenSnipeTest, TheEditDialogOpensWithTheMaximumBidChosen) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    Form1->selectRow(rowOf(kWatch));
-    ASSERT_TRUE(withEditDialog([] {
-        Form4->Edit3->setFocus();
-        Form4->reject();
+    mainWindow->selectRow(rowOf(kWatch));
+    ASSERT_TRUE(withEditDialog([this] {
+        editDialog->commentEdit->setFocus();
+        editDialog->reject();
     }));
     QWidget* focused = nullptr;
     QString selected;
     ASSERT_TRUE(withEditDialog([&] {
-        focused = Form4->focusWidget();
-        selected = Form4->Edit2->selectedText();
-        Form4->reject();
+        focused = editDialog->focusWidget();
+        selected = editDialog->maxBidEdit->selectedText();
+        editDialog->reject();
     }));
-    EXPECT_EQ(focused, Form4->Edit2);
+    EXPECT_EQ(focused, editDialog->maxBidEdit);
     EXPECT_FALSE(selected.isEmpty());
-    EXPECT_EQ(selected, Form4->Edit2->text());
+    EXPECT_EQ(selected, editDialog->maxBidEdit->text());
 }

@@ -1,9 +1,10 @@
 #include "ModalBoxWatcher.h"
-#include "NullSecretStore.h"
-#include "TempFolder.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "TempFolderPaths.h"
+#include "desktop/NullSecretStore.h"
+#include "dialogs/LoginDialog.h"
 #include "login/Credentials.h"
+#include "main/MainWindow.h"
+#include "service/Account.h"
 #include "text/UrlCoding.h"
 
 #include <QCheckBox>
@@ -20,15 +21,16 @@ namespace {
 class CredentialsDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        UserName.set("");
-        Password.set("");
+        account.userName.set("");
+        account.password.set("");
         m_dialog.setCredentialsPath(m_folder.path("vemlo.ini"));
         m_dialog.setSecretStore(std::make_unique<NullSecretStore>());
         m_dialog.setConfirmFollowUp([this] { ++m_followUps; });
     }
 
     TempFolder m_folder;
-    TForm2 m_dialog;
+    Account account;
+    LoginDialog m_dialog{account};
     int m_followUps = 0;
 };
 
@@ -42,26 +44,26 @@ TEST_F(CredentialsDialog, HasTheDesignedLayout) {
         QRect geometry;
     };
     const std::vector<Placed> fixed = {
-        {m_dialog.Edit1, QRect(117, 24, 121, 21)},
-        {m_dialog.Edit2, QRect(117, 59, 121, 21)},
-        {m_dialog.CheckBox1, QRect(72, 86, 153, 17)},
-        {m_dialog.Button1, QRect(86, 109, 75, 25)},
+        {m_dialog.userNameEdit, QRect(117, 24, 121, 21)},
+        {m_dialog.passwordEdit, QRect(117, 59, 121, 21)},
+        {m_dialog.rememberCheck, QRect(72, 86, 153, 17)},
+        {m_dialog.okButton, QRect(86, 109, 75, 25)},
     };
     for (const Placed& p : fixed)
         EXPECT_EQ(p.widget->geometry(), p.geometry) << p.widget->metaObject()->className();
-    EXPECT_EQ(m_dialog.Label1->pos(), QPoint(8, 27));
-    EXPECT_EQ(m_dialog.Label1->text(), "Vemlo Username:");
-    EXPECT_EQ(m_dialog.Label2->pos(), QPoint(8, 62));
-    EXPECT_EQ(m_dialog.Label2->text(), "Vemlo Password:");
-    EXPECT_EQ(m_dialog.CheckBox1->text(), "Remember my login");
-    EXPECT_FALSE(m_dialog.CheckBox1->isChecked());
-    EXPECT_EQ(m_dialog.Button1->text(), "OK");
+    EXPECT_EQ(m_dialog.userNameLabel->pos(), QPoint(8, 27));
+    EXPECT_EQ(m_dialog.userNameLabel->text(), "Vemlo Username:");
+    EXPECT_EQ(m_dialog.passwordLabel->pos(), QPoint(8, 62));
+    EXPECT_EQ(m_dialog.passwordLabel->text(), "Vemlo Password:");
+    EXPECT_EQ(m_dialog.rememberCheck->text(), "Remember my login");
+    EXPECT_FALSE(m_dialog.rememberCheck->isChecked());
+    EXPECT_EQ(m_dialog.okButton->text(), "OK");
 
-    m_dialog.Edit2->setText("secret");
-    EXPECT_EQ(m_dialog.Edit2->displayText(), "******");
+    m_dialog.passwordEdit->setText("secret");
+    EXPECT_EQ(m_dialog.passwordEdit->displayText(), "******");
 }
 
-TEST_F(CredentialsDialog, FormShowChecksRememberWhenTheFileCanBeOpened) {
+TEST_F(CredentialsDialog, ShowingChecksRememberWhenTheFileCanBeOpened) {
     struct Case {
         const char* name;
         bool fileThere;
@@ -79,9 +81,9 @@ TEST_F(CredentialsDialog, FormShowChecksRememberWhenTheFileCanBeOpened) {
         deleteCredentialsFile(m_folder.path("vemlo.ini"));
         if (c.fileThere)
             m_folder.write("vemlo.ini", ScrambleLine("alice") + "\n");
-        m_dialog.CheckBox1->setChecked(c.checkedBefore);
-        m_dialog.show(); // showing runs FormShow
-        EXPECT_EQ(m_dialog.CheckBox1->isChecked(), c.checkedAfter);
+        m_dialog.rememberCheck->setChecked(c.checkedBefore);
+        m_dialog.show(); // showing offers to remember
+        EXPECT_EQ(m_dialog.rememberCheck->isChecked(), c.checkedAfter);
         m_dialog.hide();
     }
 }
@@ -89,15 +91,15 @@ TEST_F(CredentialsDialog, FormShowChecksRememberWhenTheFileCanBeOpened) {
 TEST_F(CredentialsDialog, OkTakesTheEncodedLoginAndForgetsWhenNotChecked) {
     m_folder.write("vemlo.ini", ScrambleLine("old") + "\n");
     m_dialog.show();
-    m_dialog.Edit1->setText("John Smith");
-    m_dialog.Edit2->setText("p w&x%");
-    m_dialog.CheckBox1->setChecked(false);
+    m_dialog.userNameEdit->setText("John Smith");
+    m_dialog.passwordEdit->setText("p w&x%");
+    m_dialog.rememberCheck->setChecked(false);
 
     ModalBoxWatcher boxes;
-    m_dialog.Button1->click();
+    m_dialog.okButton->click();
 
-    EXPECT_EQ(UserName.get(), "John+Smith");
-    EXPECT_EQ(Password.get(), "p+w%26x%25");
+    EXPECT_EQ(account.userName.get(), "John+Smith");
+    EXPECT_EQ(account.password.get(), "p+w%26x%25");
     EXPECT_FALSE(m_folder.exists("vemlo.ini"));
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(m_followUps, 1);
@@ -121,34 +123,34 @@ TEST_F(CredentialsDialog, TypedValuesAreCutAt255BytesOnACharacterBoundary) {
          }()},
     };
     for (const Case& c : cases) {
-        m_dialog.Edit1->setText(c.typed);
-        m_dialog.Edit2->setText(c.typed);
-        m_dialog.Button1Click();
-        EXPECT_EQ(UserName.get(), c.sent);
-        EXPECT_EQ(Password.get(), c.sent);
+        m_dialog.userNameEdit->setText(c.typed);
+        m_dialog.passwordEdit->setText(c.typed);
+        m_dialog.acceptLogin();
+        EXPECT_EQ(account.userName.get(), c.sent);
+        EXPECT_EQ(account.password.get(), c.sent);
     }
 }
 
 TEST_F(CredentialsDialog, WithoutAStoreNothingIsRememberedAndTheUserIsToldOnce) {
     m_folder.write("vemlo.ini", ScrambleLine("old") + "\n" + ScrambleLine("oldpw") + "\n");
-    m_dialog.Edit1->setText("alice");
-    m_dialog.Edit2->setText("pw");
-    m_dialog.CheckBox1->setChecked(true);
+    m_dialog.userNameEdit->setText("alice");
+    m_dialog.passwordEdit->setText("pw");
+    m_dialog.rememberCheck->setChecked(true);
 
     ModalBoxWatcher boxes;
-    m_dialog.Button1Click();
+    m_dialog.acceptLogin();
     // An older file would log in with another password at the next start: it is gone, so the
     // next start asks again.
     EXPECT_FALSE(m_folder.exists("vemlo.ini"));
-    EXPECT_EQ(UserName.get(), "alice");
-    EXPECT_EQ(Password.get(), "pw");
+    EXPECT_EQ(account.userName.get(), "alice");
+    EXPECT_EQ(account.password.get(), "pw");
     EXPECT_EQ(m_followUps, 1);
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(boxes.titles().first(), "Error");
     EXPECT_TRUE(boxes.texts().first().contains("could not be remembered"));
     EXPECT_FALSE(boxes.texts().first().contains("pw")) << "the password is never shown";
 
-    m_dialog.Button1Click();
+    m_dialog.acceptLogin();
     EXPECT_EQ(boxes.texts().size(), 1) << "told once a run";
     EXPECT_EQ(m_followUps, 2);
     EXPECT_FALSE(m_folder.exists("vemlo.ini"));
@@ -156,10 +158,10 @@ TEST_F(CredentialsDialog, WithoutAStoreNothingIsRememberedAndTheUserIsToldOnce) 
 
 TEST_F(CredentialsDialog, RemembersNothingForANameTooLongForTheFile) {
     // 86 bytes that each encode to three: 258 bytes, one word more than the file holds.
-    m_dialog.Edit1->setText(QString(86, QChar('&')));
-    m_dialog.CheckBox1->setChecked(true);
+    m_dialog.userNameEdit->setText(QString(86, QChar('&')));
+    m_dialog.rememberCheck->setChecked(true);
     ModalBoxWatcher boxes;
-    m_dialog.Button1Click();
+    m_dialog.acceptLogin();
     EXPECT_FALSE(m_folder.exists("vemlo.ini"));
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().first().contains("too long"));
@@ -193,19 +195,19 @@ TEST_F(CredentialsDialog, ReadingTheRememberedLogin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UserName.set("");
-        Password.set("");
-        m_dialog.Edit1->clear();
-        m_dialog.Edit2->clear();
+        account.userName.set("");
+        account.password.set("");
+        m_dialog.userNameEdit->clear();
+        m_dialog.passwordEdit->clear();
         deleteCredentialsFile(m_folder.path("vemlo.ini"));
         if (c.file)
             m_folder.write("vemlo.ini", *c.file);
 
         EXPECT_EQ(m_dialog.readRememberedLogin(), c.found);
-        EXPECT_EQ(m_dialog.Edit1->text(), c.shownUser);
-        EXPECT_EQ(m_dialog.Edit2->text(), c.shownPassword);
-        EXPECT_EQ(UserName.get(), c.userName);
-        EXPECT_EQ(Password.get(), c.password);
+        EXPECT_EQ(m_dialog.userNameEdit->text(), c.shownUser);
+        EXPECT_EQ(m_dialog.passwordEdit->text(), c.shownPassword);
+        EXPECT_EQ(account.userName.get(), c.userName);
+        EXPECT_EQ(account.password.get(), c.password);
         if (c.file) {
             EXPECT_EQ(m_folder.read("vemlo.ini"), *c.file)
                 << "without a store the file stays as it was";

@@ -28,24 +28,25 @@ protected:
     void logIn(const std::string& scenario = standinScenarios::basic()) {
         ASSERT_NO_FATAL_FAILURE(startStandin(scenario));
         pointAtStandin();
-        UserName.set(standinScenarios::kUser);
-        Password.set(standinScenarios::kPasswordEncoded);
+        account.userName.set(standinScenarios::kUser);
+        account.password.set(standinScenarios::kPasswordEncoded);
         openProgram();
-        Form2->hide();
-        Form1->Button7Click();
+        loginDialog->hide();
+        mainWindow->fetchSettings();
         refreshAndWait();
         standin().clearLog();
     }
 
     void refreshAndWait() {
-        Form1->Button4Click();
-        waitForControls(RefreshRequested);
+        mainWindow->requestStatusRefresh();
+        waitForControls(requests.refresh);
     }
 
     // Waits until the operation of `flag` is over and the controls are back.
-    static void waitForControls(const std::atomic<std::int32_t>& flag) {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            flag.load() == 0 && Form1->Button1->isEnabled() && Form1->Edit1->isEnabled(), kWait);
+    void waitForControls(const std::atomic<bool>& flag) {
+        QTRY_VERIFY_WITH_TIMEOUT(!flag.load() && mainWindow->addButton->isEnabled() &&
+                                     mainWindow->itemIdEdit->isEnabled(),
+                                 kWait);
     }
 
     std::vector<std::string> queriesAfterLogin() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TempFolder.h"
+#include "TempFolderPaths.h"
 
 #include <QImage>
 
@@ -9,12 +9,12 @@
 inline QString writeTiffLogo(const TempFolder& folder, QSize size = QSize(161, 57)) {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(QColor(200, 30, 30));
-    const QString path = folder.qpath("vemlo_logo.tif");
+    const QString path = qpath(folder, "vemlo_logo.tif");
     picture.save(path, "TIFF");
     return path;
 }
 
 inline QString writeBrokenLogo(const TempFolder& folder) {
     folder.write("vemlo_logo.tif", "II*\0 this is not a picture");
-    return folder.qpath("vemlo_logo.tif");
+    return qpath(folder, "vemlo_logo.tif");
 }

@@ -1,7 +1,7 @@
 #include "ModalBoxWatcher.h"
 #include "ProgramUnderTest.h"
-#include "SnipeTableModel.h"
 #include "StandinScenarios.h"
+#include "grid/SnipeTableModel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,12 +29,12 @@ TEST_F(ProgramTest, StartWithoutCredentialsShowsTheDialogAndRequestsNothing) {
     ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
     pointAtStandin();
     openProgram();
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(loginDialog->isVisible(), kWait);
     // The workers poll meanwhile; none of them may talk to the service without a login.
     QTest::qWait(1500);
     EXPECT_TRUE(apiQueries().empty());
-    EXPECT_EQ(Form1->snipeTable().rowCount(), 2);
-    EXPECT_EQ(Form1->snipeTable().NextRow.load(), 1);
+    EXPECT_EQ(mainWindow->snipeTable().rowCount(), 2);
+    EXPECT_EQ(mainWindow->snipeTable().NextRow.load(), 1);
 }
 
 TEST_F(ProgramTest, RememberedLoginFetchesSettingsThenRefreshes) {
@@ -46,8 +46,8 @@ TEST_F(ProgramTest, RememberedLoginFetchesSettingsThenRefreshes) {
     // The settings come first, on the window thread, and the refresh is asked for right after:
     // the input row is disabled until the refresh thread has finished.
     QTRY_VERIFY_WITH_TIMEOUT(!apiQueries().empty(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 1 || apiQueries().size() >= 4, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 1 || apiQueries().size() >= 4, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && inputRowEnabled(), kWait);
 
     const std::string login = std::string("username=alice&password=") + kPasswordEncoded;
     const std::vector<std::string> expected = {
@@ -59,7 +59,7 @@ TEST_F(ProgramTest, RememberedLoginFetchesSettingsThenRefreshes) {
     EXPECT_EQ(apiQueries(), expected);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
 
-    const SnipeTable& table = Form1->snipeTable();
+    const SnipeTable& table = mainWindow->snipeTable();
     EXPECT_EQ(table.columnCount(), 10);
     const int telescope = tableRowOf(table, kTelescope);
     ASSERT_GT(telescope, 0);
@@ -72,20 +72,20 @@ TEST_F(ProgramTest, RememberedLoginFetchesSettingsThenRefreshes) {
     ASSERT_GT(pen, 0);
     EXPECT_EQ(table.cell(ColGroup, pen), "Group 2 (left to win 1)");
     EXPECT_EQ(table.cell(ColStatusMirror, pen), "N/A");
-    EXPECT_TRUE(Form1->Edit3->isVisible());
-    EXPECT_TRUE(Form1->ComboBox3->isEnabled());
-    EXPECT_EQ(Form1->ComboBox2->currentText(), "6");
-    EXPECT_EQ(Form1->ComboBox3->currentText(), "8");
-    EXPECT_EQ(Form1->snipeTableModel()->rowCount(), table.rowCount() - 1);
+    EXPECT_TRUE(mainWindow->commentEdit->isVisible());
+    EXPECT_TRUE(mainWindow->mirrorOffsetList->isEnabled());
+    EXPECT_EQ(mainWindow->mainOffsetList->currentText(), "6");
+    EXPECT_EQ(mainWindow->mirrorOffsetList->currentText(), "8");
+    EXPECT_EQ(mainWindow->snipeTableModel()->rowCount(), table.rowCount() - 1);
 }
 
 TEST_F(ProgramTest, NonSubscriberSeesTheOfferBeforeTheControlsComeBack) {
     ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
     pointAtStandin();
-    UserName.set(kPlainUser);
-    Password.set(kPlainPassword);
+    account.userName.set(kPlainUser);
+    account.password.set(kPlainPassword);
     openProgram();
-    Form2->hide();
+    loginDialog->hide();
 
     QString statusWhileOffered;
     bool inputEnabledWhileOffered = true;
@@ -93,32 +93,32 @@ TEST_F(ProgramTest, NonSubscriberSeesTheOfferBeforeTheControlsComeBack) {
     QTimer watcher;
     watcher.setInterval(20);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() == Form6 && !offered) {
+        if (QApplication::activeModalWidget() == subscriptionDialog && !offered) {
             offered = true;
-            statusWhileOffered = Form1->statusPanel(1);
-            inputEnabledWhileOffered = Form1->Button1->isEnabled();
-            Form6->Button1Click();
+            statusWhileOffered = mainWindow->statusPanel(1);
+            inputEnabledWhileOffered = mainWindow->addButton->isEnabled();
+            subscriptionDialog->continueToAccount();
         }
     });
     watcher.start();
-    Form1->Button7Click();
+    mainWindow->fetchSettings();
 
     EXPECT_TRUE(offered);
     EXPECT_EQ(statusWhileOffered, "Got user settings.");
     EXPECT_FALSE(inputEnabledWhileOffered);
-    EXPECT_TRUE(Form1->Button1->isEnabled());
-    EXPECT_FALSE(MirrorSubscriber.load());
-    EXPECT_EQ(Form1->ComboBox2->count(), 1);
-    EXPECT_EQ(Form1->ComboBox2->currentText(), "6");
-    EXPECT_EQ(Form1->ComboBox3->currentText(), "N/A");
-    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
-    EXPECT_FALSE(Form1->Label4->isEnabled());
-    EXPECT_EQ(Form4->ComboBox3->currentText(), "N/A");
-    EXPECT_FALSE(Form4->ComboBox3->isEnabled());
+    EXPECT_TRUE(mainWindow->addButton->isEnabled());
+    EXPECT_FALSE(account.mirrorSubscriber.load());
+    EXPECT_EQ(mainWindow->mainOffsetList->count(), 1);
+    EXPECT_EQ(mainWindow->mainOffsetList->currentText(), "6");
+    EXPECT_EQ(mainWindow->mirrorOffsetList->currentText(), "N/A");
+    EXPECT_FALSE(mainWindow->mirrorOffsetList->isEnabled());
+    EXPECT_FALSE(mainWindow->mirrorOffsetLabel->isEnabled());
+    EXPECT_EQ(editDialog->mirrorOffsetList->currentText(), "N/A");
+    EXPECT_FALSE(editDialog->mirrorOffsetList->isEnabled());
     // Choosing "Not grouped" again never gives a non-subscriber the mirror offset.
-    Form1->ComboBox1->setCurrentIndex(1);
-    Form1->ComboBox1->setCurrentIndex(0);
-    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
+    mainWindow->groupList->setCurrentIndex(1);
+    mainWindow->groupList->setCurrentIndex(0);
+    EXPECT_FALSE(mainWindow->mirrorOffsetList->isEnabled());
 }
 
 struct SettingsCase {
@@ -139,40 +139,40 @@ TEST_P(SettingsAnswerTest, ReshapesTheWindowsAsTheAnswerSays) {
     const SettingsCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startStandin(settingsAnswerScenario(c.answer)));
     pointAtStandin();
-    UserName.set("zoe");
-    Password.set("pw");
+    account.userName.set("zoe");
+    account.password.set("pw");
     openProgram();
     // No login is remembered, so the start shows the dialog; it is out of the way before the
     // answer is handled.
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
-    Form2->hide();
-    const std::string startSite = EbaySite.get();
+    QTRY_VERIFY_WITH_TIMEOUT(loginDialog->isVisible(), kWait);
+    loginDialog->hide();
+    const std::string startSite = account.ebaySite.get();
     ModalBoxWatcher boxes;
     QTimer offerCloser;
     offerCloser.setInterval(20);
     bool offered = false;
     QObject::connect(&offerCloser, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() == Form6) {
+        if (QApplication::activeModalWidget() == subscriptionDialog) {
             offered = true;
-            Form6->Button1Click();
+            subscriptionDialog->continueToAccount();
         }
     });
     offerCloser.start();
 
-    Form1->Button7Click();
+    mainWindow->fetchSettings();
 
-    EXPECT_EQ(IncludeComments.load(), c.comments);
-    EXPECT_EQ(Form1->snipeTable().columnCount(), c.comments ? 10 : 9);
-    EXPECT_EQ(Form1->Edit3->isVisible(), c.comments);
-    EXPECT_EQ(MirrorSubscriber.load(), c.subscriber);
-    EXPECT_EQ(EbaySite.get(), c.ebaySite != nullptr ? std::string(c.ebaySite) : startSite);
-    EXPECT_EQ(Form1->ComboBox2->currentText().toStdString(), c.mainOffset);
-    EXPECT_EQ(Form1->ComboBox3->currentText().toStdString(), c.mirrorOffset);
+    EXPECT_EQ(account.includeComments.load(), c.comments);
+    EXPECT_EQ(mainWindow->snipeTable().columnCount(), c.comments ? 10 : 9);
+    EXPECT_EQ(mainWindow->commentEdit->isVisible(), c.comments);
+    EXPECT_EQ(account.mirrorSubscriber.load(), c.subscriber);
+    EXPECT_EQ(account.ebaySite.get(), c.ebaySite != nullptr ? std::string(c.ebaySite) : startSite);
+    EXPECT_EQ(mainWindow->mainOffsetList->currentText().toStdString(), c.mainOffset);
+    EXPECT_EQ(mainWindow->mirrorOffsetList->currentText().toStdString(), c.mirrorOffset);
     EXPECT_EQ(boxes.texts(), c.boxes);
     EXPECT_EQ(offered, !c.subscriber && c.boxes.isEmpty());
     // An answer without its marker is taken as a refused login: the dialog asks again.
-    EXPECT_EQ(Form2->isVisible(), !c.boxes.isEmpty());
-    EXPECT_TRUE(Form1->Button1->isEnabled());
+    EXPECT_EQ(loginDialog->isVisible(), !c.boxes.isEmpty());
+    EXPECT_TRUE(mainWindow->addButton->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,34 +255,34 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgramTest, SettingsFailureShowsTheStatusAndGivesTheControlsBack) {
     ASSERT_NO_FATAL_FAILURE(startStandin(settingsAnswerScenario("nothing here")));
     pointAtStandin();
-    UserName.set("zoe");
-    Password.set("pw");
+    account.userName.set("zoe");
+    account.password.set("pw");
     openProgram();
-    Form2->hide();
+    loginDialog->hide();
     ModalBoxWatcher boxes;
-    Form1->Button7Click();
-    EXPECT_EQ(Form1->statusPanel(1), "Could not fetch user country, using default.");
+    mainWindow->fetchSettings();
+    EXPECT_EQ(mainWindow->statusPanel(1), "Could not fetch user country, using default.");
     // Start values stay: the design's six choices with nothing selected; the mirror box comes
     // back only for a subscriber, which the account is not known to be.
-    EXPECT_EQ(Form1->ComboBox2->count(), 6);
-    EXPECT_EQ(Form1->ComboBox2->currentIndex(), -1);
-    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
-    EXPECT_TRUE(Form1->Button1->isEnabled());
+    EXPECT_EQ(mainWindow->mainOffsetList->count(), 6);
+    EXPECT_EQ(mainWindow->mainOffsetList->currentIndex(), -1);
+    EXPECT_FALSE(mainWindow->mirrorOffsetList->isEnabled());
+    EXPECT_TRUE(mainWindow->addButton->isEnabled());
 
     // No answer at all: the error is shown and the controls come back all the same.
     standin().setFault("settings", FaultSpec{"drop", 500, 0, -1});
-    Form1->Button7Click();
+    mainWindow->fetchSettings();
     ASSERT_GE(boxes.texts().size(), 3);
     EXPECT_FALSE(boxes.texts().last().isEmpty());
     // The error names the address without its query, which carries the password.
     EXPECT_FALSE(boxes.texts().last().contains("pw"));
     EXPECT_FALSE(boxes.texts().last().contains("getsettings"));
-    EXPECT_TRUE(Form1->Button1->isEnabled());
+    EXPECT_TRUE(mainWindow->addButton->isEnabled());
 }
 
 TEST_F(ProgramTest, ClockCountsDownAndLeavesEndedEmptyAndUntimedCellsAlone) {
     openProgram();
-    Form2->hide();
+    loginDialog->hide();
     MergedList list;
     auto row = [](const char* id, std::uint32_t endTime, const char* timeText) {
         MergedRow merged;
@@ -291,14 +291,14 @@ TEST_F(ProgramTest, ClockCountsDownAndLeavesEndedEmptyAndUntimedCellsAlone) {
         merged.endTime = endTime;
         return merged;
     };
-    const std::uint32_t now = static_cast<std::uint32_t>(ServerNow());
+    const std::uint32_t now = static_cast<std::uint32_t>(clock.now());
     list.rows.push_back(row("1", now + 2, "counting"));
     list.rows.push_back(row("2", 0, "kept as listed"));
     list.rows.push_back(row("3", now + 100, ""));
     list.rows.push_back(row("4", now + 100, "ENDED"));
-    SnipeTable& table = Form1->snipeTable();
+    SnipeTable& table = mainWindow->snipeTable();
     table.rebuild(list);
-    Form1->snipeTableModel()->tableReplaced();
+    mainWindow->snipeTableModel()->tableReplaced();
 
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(table.cell(ColTimeToEnd, 1)),
                               QString("1 seconds"), kWait);
@@ -308,34 +308,36 @@ TEST_F(ProgramTest, ClockCountsDownAndLeavesEndedEmptyAndUntimedCellsAlone) {
     EXPECT_EQ(table.cell(ColTimeToEnd, 3), "");
     EXPECT_EQ(table.cell(ColTimeToEnd, 4), "ENDED");
     // The view shows what the table holds.
-    const QModelIndex shown = Form1->snipeTableModel()->index(0, ColTimeToEnd);
+    const QModelIndex shown = mainWindow->snipeTableModel()->index(0, ColTimeToEnd);
     EXPECT_EQ(shown.data().toString(), "ENDED");
 }
 
 TEST_F(ProgramTest, ControlsFollowTheOperationOrder) {
     openProgram();
-    Form2->hide();
-    Form1->DisableControlsButtonClick();
+    loginDialog->hide();
+    mainWindow->disableControls();
     for (QWidget* w : std::initializer_list<QWidget*>{
-             Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->ComboBox1, Form1->ComboBox2,
-             Form1->ComboBox3, Form1->Button1, Form1->Button4, Form1->Button6, Form1->Button8,
-             Form1->Label1, Form1->Label2, Form1->Label3, Form1->Label4, Form1->Label5})
+             mainWindow->itemIdEdit, mainWindow->maxBidEdit, mainWindow->commentEdit,
+             mainWindow->groupList, mainWindow->mainOffsetList, mainWindow->mirrorOffsetList,
+             mainWindow->addButton, mainWindow->refreshButton, mainWindow->deleteButton,
+             mainWindow->editButton, mainWindow->itemIdLabel, mainWindow->maxBidLabel,
+             mainWindow->mainOffsetLabel, mainWindow->mirrorOffsetLabel, mainWindow->commentLabel})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_TRUE(Form1->StringGrid1->isEnabled());
-    MirrorSubscriber.store(false);
-    Form1->EnableControlsButtonClick();
-    EXPECT_TRUE(Form1->Button1->isEnabled());
-    EXPECT_TRUE(Form1->Label5->isEnabled());
-    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
-    EXPECT_FALSE(Form1->Label4->isEnabled());
-    MirrorSubscriber.store(true);
-    Form1->EnableControlsButtonClick();
-    EXPECT_TRUE(Form1->ComboBox3->isEnabled());
-    EXPECT_TRUE(Form1->Label4->isEnabled());
-    Form1->ComboBox1->setCurrentIndex(3);
-    EXPECT_FALSE(Form1->ComboBox3->isEnabled());
-    Form1->ComboBox1->setCurrentIndex(0);
-    EXPECT_TRUE(Form1->ComboBox3->isEnabled());
+    EXPECT_TRUE(mainWindow->grid->isEnabled());
+    account.mirrorSubscriber.store(false);
+    mainWindow->enableControls();
+    EXPECT_TRUE(mainWindow->addButton->isEnabled());
+    EXPECT_TRUE(mainWindow->commentLabel->isEnabled());
+    EXPECT_FALSE(mainWindow->mirrorOffsetList->isEnabled());
+    EXPECT_FALSE(mainWindow->mirrorOffsetLabel->isEnabled());
+    account.mirrorSubscriber.store(true);
+    mainWindow->enableControls();
+    EXPECT_TRUE(mainWindow->mirrorOffsetList->isEnabled());
+    EXPECT_TRUE(mainWindow->mirrorOffsetLabel->isEnabled());
+    mainWindow->groupList->setCurrentIndex(3);
+    EXPECT_FALSE(mainWindow->mirrorOffsetList->isEnabled());
+    mainWindow->groupList->setCurrentIndex(0);
+    EXPECT_TRUE(mainWindow->mirrorOffsetList->isEnabled());
 }
 
 struct ResizeCase {
@@ -348,13 +350,13 @@ class ResizeTest : public ProgramTest, public ::testing::WithParamInterface<Resi
 
 TEST_P(ResizeTest, TitleTakesTheRestOfTheWidth) {
     openProgram();
-    Form2->hide();
+    loginDialog->hide();
     const ResizeCase& c = GetParam();
-    Form1->resize(c.clientWidth, Form1->height());
+    mainWindow->resize(c.clientWidth, mainWindow->height());
     QApplication::processEvents();
-    EXPECT_EQ(Form1->StringGrid1->columnWidth(ColTitle), c.titleWidth);
-    EXPECT_EQ(Form1->StringGrid1->columnWidth(ColGroup), c.groupWidth);
-    EXPECT_EQ(Form1->StringGrid1->columnWidth(ColTimeToEnd), 110);
+    EXPECT_EQ(mainWindow->grid->columnWidth(ColTitle), c.titleWidth);
+    EXPECT_EQ(mainWindow->grid->columnWidth(ColGroup), c.groupWidth);
+    EXPECT_EQ(mainWindow->grid->columnWidth(ColTimeToEnd), 110);
 }
 
 // Client width w gives a grid of w + 4 - 20 pixels; the title gets that less 712. A window is
@@ -366,12 +368,12 @@ INSTANTIATE_TEST_SUITE_P(Widths, ResizeTest,
 TEST_F(ProgramTest, CloseEndsTheWorkersWhileTheServiceHoldsARequest) {
     ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
     pointAtStandin();
-    UserName.set(kUser);
-    Password.set(kPasswordEncoded);
+    account.userName.set(kUser);
+    account.password.set(kPasswordEncoded);
     standin().setFault("mainlist", FaultSpec{"delay", 500, 30000, -1});
     openProgram();
-    Form2->hide();
-    Form1->Button4Click();
+    loginDialog->hide();
+    mainWindow->requestStatusRefresh();
     QTRY_VERIFY_WITH_TIMEOUT(apiQueries().size() >= 2, kWait);
     closeProgram();
     EXPECT_TRUE(m_workersStopped);
@@ -380,10 +382,10 @@ TEST_F(ProgramTest, CloseEndsTheWorkersWhileTheServiceHoldsARequest) {
 TEST_F(ProgramTest, CloseReleasesAWorkerWaitingOnAnOpenBox) {
     ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
     pointAtStandin();
-    UserName.set(kUser);
-    Password.set("wrong");
+    account.userName.set(kUser);
+    account.password.set("wrong");
     openProgram();
-    Form2->hide();
+    loginDialog->hide();
     // The wrong password makes the refresh show a box from the refresh thread, which then
     // waits on the window thread until the box is closed; closing the program must not wait.
     // The box runs its own loop, so a timer (not a polling wait) notices it.
@@ -394,11 +396,11 @@ TEST_F(ProgramTest, CloseReleasesAWorkerWaitingOnAnOpenBox) {
         if (!closedWhileBoxUp &&
             qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
             closedWhileBoxUp = true;
-            m_form1->close();
+            mainWindow->close();
         }
     });
     closer.start();
-    Form1->Button4Click();
+    mainWindow->requestStatusRefresh();
     QTRY_VERIFY_WITH_TIMEOUT(closedWhileBoxUp && QApplication::activeModalWidget() == nullptr,
                              kWait);
     closeProgram();
@@ -407,7 +409,7 @@ TEST_F(ProgramTest, CloseReleasesAWorkerWaitingOnAnOpenBox) {
 
 TEST_F(ProgramTest, CloseWhileIdleEndsTheWorkers) {
     openProgram();
-    Form2->hide();
+    loginDialog->hide();
     QTest::qWait(300);
     closeProgram();
     EXPECT_TRUE(m_workersStopped);

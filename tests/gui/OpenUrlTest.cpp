@@ -1,4 +1,4 @@
-#include "OpenUrl.h"
+#include "desktop/OpenUrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-#include "OperationRunner.h"
+#include "operations/OperationRunner.h"
 #include "ModalBoxWatcher.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
-#include "WindowHandOff.h"
+#include "operations/WindowHandOff.h"
 #include "service/RefreshStatus.h"
 #include "service/ServiceCall.h"
+#include "table/ServiceClock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -307,7 +308,8 @@ TEST_F(RunnerTest, AFailureWhileApplyingTheTableFailsTheRefresh) {
             const RefreshSettings settings{endpoints().serviceUrl,
                                            Login{scenarios::kUser, scenarios::kPasswordEncoded},
                                            false};
-            const RefreshResult result = RefreshStatus(transport, settings, hooks);
+            ServiceClock clock;
+            const RefreshResult result = RefreshStatus(transport, settings, clock, hooks);
             if (result.outcome != RefreshOutcome::Done)
                 throw OperationFailed(result.errorMessage);
         });

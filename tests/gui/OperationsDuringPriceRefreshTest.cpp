@@ -40,23 +40,23 @@ TEST_F(LoggedInProgramTest, AnAddDuringASlowPriceRefreshWaitsForNoPage) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     // The pass that followed the log-in reads its pages unhindered; this test's own pass starts
     // after it, so every page it counts is one of its own.
-    QTRY_COMPARE_WITH_TIMEOUT(Form1->statusPanel(0), QStringLiteral("Done refreshing prices."),
+    QTRY_COMPARE_WITH_TIMEOUT(mainWindow->statusPanel(0), QStringLiteral("Done refreshing prices."),
                               kWait);
     standin().clearLog();
     // Every page answers long after the test's waits; fixed intervals make the pass read every
     // page, however recently it was read.
     standin().setFault("itempage", FaultSpec{"delay", 500, 60000, -1});
-    VariableRefresh.store(false);
-    Form1->Button4Click();
+    prices.variableRefresh.store(false);
+    mainWindow->requestStatusRefresh();
     QTRY_VERIFY_WITH_TIMEOUT(anyPageAsked(standin()), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && inputRowEnabled(), kWait);
 
-    Form1->Edit1->setText(QString::fromUtf8(kFreeItem));
-    Form1->Edit2->setText(QStringLiteral("35.00"));
+    mainWindow->itemIdEdit->setText(QString::fromUtf8(kFreeItem));
+    mainWindow->maxBidEdit->setText(QStringLiteral("35.00"));
     QuestionAnswerer boxes(QMessageBox::Yes);
-    Form1->Button1Click();
+    mainWindow->addSnipeFromInputRow();
     QTRY_VERIFY_WITH_TIMEOUT(addArrived(standin(), kFreeItem), kWait);
-    waitForControls(AddRequested);
+    waitForControls(requests.add);
     EXPECT_GT(rowOf(kFreeItem), 0);
     EXPECT_EQ(pagesAnswered(standin()), 0u) << "the add waited for a page";
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();

@@ -21,37 +21,37 @@ TEST_F(ProgramTest, PreferencesApplyOnlyWithOkAndKeepTheEntryLastSelected) {
     ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
     pointAtStandin();
     openProgram();
-    ASSERT_NE(Form5, nullptr);
-    EXPECT_EQ(Form5->windowTitle(), "Settings");
-    EXPECT_EQ(Form5->Label1->text(), "Price refresh interval: ");
-    ASSERT_EQ(Form5->ComboBox1->count(), 10);
-    EXPECT_EQ(Form5->ComboBox1->currentText(), "Variable (default)");
+    ASSERT_NE(preferencesDialog, nullptr);
+    EXPECT_EQ(preferencesDialog->windowTitle(), "Settings");
+    EXPECT_EQ(preferencesDialog->intervalLabel->text(), "Price refresh interval: ");
+    ASSERT_EQ(preferencesDialog->intervalList->count(), 10);
+    EXPECT_EQ(preferencesDialog->intervalList->currentText(), "Variable (default)");
 
-    Form1->Preferences1->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(Form5->isVisible(), kWait);
-    Form5->ComboBox1->setCurrentIndex(1);
-    QTest::mouseClick(Form5->Button1, Qt::LeftButton);
-    EXPECT_FALSE(Form5->isVisible());
-    EXPECT_FALSE(VariableRefresh.load());
-    EXPECT_EQ(PriceRefreshInterval.load(), 2);
+    mainWindow->preferencesAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(preferencesDialog->isVisible(), kWait);
+    preferencesDialog->intervalList->setCurrentIndex(1);
+    QTest::mouseClick(preferencesDialog->okButton, Qt::LeftButton);
+    EXPECT_FALSE(preferencesDialog->isVisible());
+    EXPECT_FALSE(prices.variableRefresh.load());
+    EXPECT_EQ(prices.intervalSeconds.load(), 2);
 
     // A new choice closed by the close box changes nothing, but the list keeps showing it.
-    Form1->Preferences1->trigger();
-    Form5->ComboBox1->setCurrentIndex(9);
-    Form5->close();
-    EXPECT_FALSE(Form5->isVisible());
-    EXPECT_EQ(PriceRefreshInterval.load(), 2);
-    Form1->Preferences1->trigger();
-    EXPECT_EQ(Form5->ComboBox1->currentText(), "1 day");
+    mainWindow->preferencesAction->trigger();
+    preferencesDialog->intervalList->setCurrentIndex(9);
+    preferencesDialog->close();
+    EXPECT_FALSE(preferencesDialog->isVisible());
+    EXPECT_EQ(prices.intervalSeconds.load(), 2);
+    mainWindow->preferencesAction->trigger();
+    EXPECT_EQ(preferencesDialog->intervalList->currentText(), "1 day");
 
     // Back to "Variable" with the keyboard: Escape closes without applying, Return applies.
-    Form5->ComboBox1->setCurrentIndex(0);
-    QTest::keyClick(Form5, Qt::Key_Escape);
-    EXPECT_FALSE(VariableRefresh.load());
-    Form1->Preferences1->trigger();
-    QTest::keyClick(Form5, Qt::Key_Return);
-    EXPECT_TRUE(VariableRefresh.load());
-    EXPECT_EQ(PriceRefreshInterval.load(), 5);
+    preferencesDialog->intervalList->setCurrentIndex(0);
+    QTest::keyClick(preferencesDialog, Qt::Key_Escape);
+    EXPECT_FALSE(prices.variableRefresh.load());
+    mainWindow->preferencesAction->trigger();
+    QTest::keyClick(preferencesDialog, Qt::Key_Return);
+    EXPECT_TRUE(prices.variableRefresh.load());
+    EXPECT_EQ(prices.intervalSeconds.load(), 5);
 }
 
 TEST_F(ProgramTest, RefreshIsFollowedByAPriceReadingPass) {
@@ -59,14 +59,14 @@ TEST_F(ProgramTest, RefreshIsFollowedByAPriceReadingPass) {
     pointAtStandin();
     rememberLogin(kUser, kPassword);
     openProgram();
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->statusPanel(0) == "Done refreshing prices.", kWait);
-    const SnipeTable& table = Form1->snipeTable();
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow->statusPanel(0) == "Done refreshing prices.", kWait);
+    const SnipeTable& table = mainWindow->snipeTable();
     const int telescope = tableRowOf(table, kTelescope);
     ASSERT_GT(telescope, 0);
     EXPECT_EQ(table.cell(ColHighBid, telescope), "12.50");
     // The pass ran before the refresh thread let the controls go.
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0, kWait);
-    EXPECT_GT(LastPriceRefresh.load(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0, kWait);
+    EXPECT_GT(prices.lastPriceRefresh.load(), 0);
 }
 
 TEST_F(ProgramTest, APassAskedForWhileAnotherRunsWaitsForIt) {
@@ -74,18 +74,18 @@ TEST_F(ProgramTest, APassAskedForWhileAnotherRunsWaitsForIt) {
     pointAtStandin();
     rememberLogin(kUser, kPassword);
     // The scheduler stays out of the way: only the refresh thread's pass runs on its own.
-    PriceRefreshInterval.store(86400);
-    VariableRefresh.store(false);
+    prices.intervalSeconds.store(86400);
+    prices.variableRefresh.store(false);
     openProgram();
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->statusPanel(0) == "Done refreshing prices.", kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow->statusPanel(0) == "Done refreshing prices.", kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0, kWait);
     // Every page slowed down, so that passes running side by side would interleave.
     standin().setFault("itempage", FaultSpec{"delay", 200, 150});
     standin().clearLog();
 
     std::atomic<int> finished{0};
-    auto pass = [&finished] {
-        Form1->Button2Click();
+    auto pass = [this, &finished] {
+        mainWindow->operations().refreshPrices();
         ++finished;
     };
     std::thread first(pass);
@@ -148,14 +148,14 @@ TEST_F(ProgramTest, WhatThePagesSaidOutlivesARefresh) {
     pointAtStandin();
     rememberLogin(kUser, kPassword);
     // Only the refresh thread's passes run; each is due or not by the "Variable" rules.
-    PriceRefreshInterval.store(86400);
+    prices.intervalSeconds.store(86400);
     const ModalBoxWatcher boxes;
     openProgram();
     QTRY_VERIFY_WITH_TIMEOUT(
-        Form1->statusPanel(0) == "Done refreshing prices." || !boxes.texts().isEmpty(), kWait);
+        mainWindow->statusPanel(0) == "Done refreshing prices." || !boxes.texts().isEmpty(), kWait);
     ASSERT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
-    const SnipeTable& table = Form1->snipeTable();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && inputRowEnabled(), kWait);
+    const SnipeTable& table = mainWindow->snipeTable();
     ASSERT_GT(rowOf("301"), 0);
     ASSERT_GT(rowOf("302"), 0);
     EXPECT_EQ(table.cell(ColHighBid, rowOf("301")), "12.50");
@@ -164,8 +164,8 @@ TEST_F(ProgramTest, WhatThePagesSaidOutlivesARefresh) {
     // Moments after that pass nothing is due: both pages were read, both auctions a day away.
     standin().clearLog();
     std::atomic<bool> finished{false};
-    std::thread pass([&finished] {
-        Form1->Button2Click();
+    std::thread pass([this, &finished] {
+        mainWindow->operations().refreshPrices();
         finished.store(true);
     });
     QTRY_VERIFY_WITH_TIMEOUT(finished.load(), kWait);
@@ -174,8 +174,8 @@ TEST_F(ProgramTest, WhatThePagesSaidOutlivesARefresh) {
 
     // Pages that show no price from now on, so that only the rebuild could change a cell.
     standin().setFault("itempage", FaultSpec{"error-page", 503});
-    Form1->Button4Click();
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
+    mainWindow->requestStatusRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && inputRowEnabled(), kWait);
     ASSERT_FALSE(apiQueries().empty());
     EXPECT_EQ(table.cell(ColHighBid, rowOf("301")), "12.50");
     EXPECT_EQ(table.cell(ColHighBid, rowOf("302")), "");

@@ -1,18 +1,22 @@
 #pragma once
 
-#include "NullSecretStore.h"
-#include "ProgramWindows.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
-#include "TempFolder.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit7.h"
+#include "TempFolderPaths.h"
+#include "desktop/NullSecretStore.h"
+#include "desktop/SecretStore.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BackupUploadDialog.h"
+#include "dialogs/EditSnipeDialog.h"
+#include "dialogs/LoginDialog.h"
+#include "dialogs/PreferencesDialog.h"
+#include "dialogs/SubscriptionDialog.h"
 #include "login/Credentials.h"
+#include "main/MainWindow.h"
+#include "main/ProgramWindows.h"
+#include "operations/Session.h"
+#include "operations/SnipeOperations.h"
+#include "table/SnipeTable.h"
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
 
@@ -31,21 +35,8 @@
 class ProgramTest : public StandinTest {
 protected:
     void SetUp() override {
-        UserName.set("");
-        Password.set("");
-        IncludeComments.store(false);
-        MirrorSubscriber.store(false);
-        DefaultOffsetMain.set("6");
-        DefaultOffsetMirror.set("6");
-        for (auto* flag :
-             {&AddRequested, &RefreshRequested, &DeleteRequested, &PurgeRequested, &EditRequested})
-            flag->store(0);
-        ServerTimeOffset.store(0);
-        PriceRefreshInterval.store(5);
-        VariableRefresh.store(true);
-        LastPriceRefresh.store(0);
         m_previousFolder = QDir::currentPath();
-        QDir::setCurrent(m_folder.qpath(""));
+        QDir::setCurrent(qpath(m_folder, {}));
     }
 
     void TearDown() override {
@@ -62,14 +53,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startStandin(standinScenarios::basic()));
         pointAtStandin();
         openProgram();
-        UserName.set(standinScenarios::kUser);
-        Password.set(standinScenarios::kPasswordEncoded);
+        account.userName.set(standinScenarios::kUser);
+        account.password.set(standinScenarios::kPasswordEncoded);
     }
 
     // The input row and the buttons that every operation disables while it runs.
-    static bool inputRowEnabled() {
-        return Form1->Button1->isEnabled() && Form1->Button4->isEnabled() &&
-               Form1->Edit1->isEnabled() && Form1->ComboBox1->isEnabled();
+    bool inputRowEnabled() {
+        return mainWindow->addButton->isEnabled() && mainWindow->refreshButton->isEnabled() &&
+               mainWindow->itemIdEdit->isEnabled() && mainWindow->groupList->isEnabled();
     }
 
     // The row of `table` (1 is the first below the headings) holding `itemId`; -1 when none.
@@ -80,7 +71,7 @@ protected:
         }
         return -1;
     }
-    static int rowOf(const std::string& itemId) { return tableRowOf(Form1->snipeTable(), itemId); }
+    int rowOf(const std::string& itemId) { return tableRowOf(mainWindow->snipeTable(), itemId); }
 
     // Points the program at the running stand-in, as the demo script does.
     void pointAtStandin() {
@@ -98,25 +89,32 @@ protected:
                                         ScrambleLine(UrlEncode(password)) + "\n");
     }
 
-    void createWindows() {
-        m_windows = std::make_unique<ProgramWindows>(std::make_unique<NullSecretStore>());
-        m_form1 = &m_windows->mainWindow();
+    // The null secret store unless the test brings the real one.
+    void createWindows(std::unique_ptr<SecretStore> store = std::make_unique<NullSecretStore>()) {
+        m_windows = std::make_unique<ProgramWindows>(m_session, std::move(store));
+        mainWindow = &m_windows->mainWindow();
+        loginDialog = &m_windows->loginDialog();
+        aboutDialog = &m_windows->aboutDialog();
+        editDialog = &m_windows->editSnipeDialog();
+        preferencesDialog = &m_windows->preferencesDialog();
+        subscriptionDialog = &m_windows->subscriptionDialog();
+        uploadDialog = &m_windows->backupUploadDialog();
     }
 
     void openProgram() {
         createWindows();
-        Form1->show();
+        mainWindow->show();
     }
 
     void closeProgram() {
-        if (!m_form1)
+        if (!mainWindow)
             return;
-        m_form1->close();
+        mainWindow->close();
         // Let nested loops (a box, a settings request) unwind before the workers are joined.
         QTest::qWait(50);
-        m_form1->shutdownWorkers();
-        m_workersStopped = m_form1->workersStopped();
-        m_form1 = nullptr;
+        mainWindow->shutdownWorkers();
+        m_workersStopped = mainWindow->workersStopped();
+        mainWindow = nullptr;
         m_windows.reset();
     }
 
@@ -130,6 +128,19 @@ protected:
     TempFolder m_folder;
     QString m_previousFolder;
     bool m_workersStopped = false;
+    // The test's own session, made before the windows and kept after them.
+    Session m_session;
+    Account& account = m_session.account;
+    OperationRequests& requests = m_session.requests;
+    PriceCycle& prices = m_session.prices;
+    ServiceClock& clock = m_session.clock;
     std::unique_ptr<ProgramWindows> m_windows;
-    TForm1* m_form1 = nullptr;
+    // The windows, while the program is open.
+    MainWindow* mainWindow = nullptr;
+    LoginDialog* loginDialog = nullptr;
+    AboutDialog* aboutDialog = nullptr;
+    EditSnipeDialog* editDialog = nullptr;
+    PreferencesDialog* preferencesDialog = nullptr;
+    SubscriptionDialog* subscriptionDialog = nullptr;
+    BackupUploadDialog* uploadDialog = nullptr;
 };

@@ -26,21 +26,23 @@ TEST_F(ProgramTest, ARefusedLoginBringsTheDialogBackWithTheUserName) {
     ModalBoxWatcher boxes;
     openProgram();
 
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(loginDialog->isVisible(), kWait);
     ASSERT_GE(boxes.texts().size(), 2);
     EXPECT_EQ(boxes.texts()[0], "Could not get user country, using default");
     EXPECT_EQ(boxes.texts()[1], "ERROR: invalid login");
-    EXPECT_EQ(Form2->Edit1->text(), kUser);
-    EXPECT_EQ(Form2->focusWidget(), Form2->Edit2) << "the password is to be typed again";
-    EXPECT_EQ(Form2->Edit2->selectedText(), Form2->Edit2->text());
+    EXPECT_EQ(loginDialog->userNameEdit->text(), kUser);
+    EXPECT_EQ(loginDialog->focusWidget(), loginDialog->passwordEdit)
+        << "the password is to be typed again";
+    EXPECT_EQ(loginDialog->passwordEdit->selectedText(), loginDialog->passwordEdit->text());
     // The refresh asked for after the settings still runs (and fails the same way).
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && Form1->Button1->isEnabled(), kWait);
-
-    Form2->Edit2->setText(kPassword);
-    Form2->Button1->click();
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && Form1->Button1->isEnabled() &&
-                                 Form1->snipeTable().NextRow.load() > 1,
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && mainWindow->addButton->isEnabled(),
                              kWait);
-    EXPECT_FALSE(Form2->isVisible()) << "an accepted login does not bring the dialog back";
-    EXPECT_EQ(Form1->statusPanel(1), "");
+
+    loginDialog->passwordEdit->setText(kPassword);
+    loginDialog->okButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && mainWindow->addButton->isEnabled() &&
+                                 mainWindow->snipeTable().NextRow.load() > 1,
+                             kWait);
+    EXPECT_FALSE(loginDialog->isVisible()) << "an accepted login does not bring the dialog back";
+    EXPECT_EQ(mainWindow->statusPanel(1), "");
 }

@@ -1,5 +1,5 @@
 #include "LoggedInProgram.h"
-#include "Unit4.h"
+#include "dialogs/EditSnipeDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,14 +12,14 @@ namespace {
 
 const std::string kTail = "&application=-vkt210&notags=1";
 
-void fillInputRow(const char* itemId, const char* maxBid, int group, int mainOffset,
-                  int mirrorOffset, const char* comment) {
-    Form1->Edit1->setText(QString::fromUtf8(itemId));
-    Form1->Edit2->setText(QString::fromUtf8(maxBid));
-    Form1->ComboBox1->setCurrentIndex(group);
-    Form1->ComboBox2->setCurrentIndex(mainOffset);
-    Form1->ComboBox3->setCurrentIndex(mirrorOffset);
-    Form1->Edit3->setText(QString::fromUtf8(comment));
+void fillInputRow(MainWindow* mainWindow, const char* itemId, const char* maxBid, int group,
+                  int mainOffset, int mirrorOffset, const char* comment) {
+    mainWindow->itemIdEdit->setText(QString::fromUtf8(itemId));
+    mainWindow->maxBidEdit->setText(QString::fromUtf8(maxBid));
+    mainWindow->groupList->setCurrentIndex(group);
+    mainWindow->mainOffsetList->setCurrentIndex(mainOffset);
+    mainWindow->mirrorOffsetList->setCurrentIndex(mirrorOffset);
+    mainWindow->commentEdit->setText(QString::fromUtf8(comment));
 }
 
 std::vector<std::string> followedByRefreshes(std::vector<std::string> queries, int refreshes) {
@@ -31,23 +31,24 @@ std::vector<std::string> followedByRefreshes(std::vector<std::string> queries, i
 }
 
 // Opens the edit dialog on `row`, lets `edit` change it, and presses "Update".
-template <class Edit> void updateInDialog(int row, Edit edit) {
-    Form1->selectRow(row);
-    QTimer::singleShot(100, [edit] {
+template <class Edit>
+void updateInDialog(MainWindow* mainWindow, EditSnipeDialog* editDialog, int row, Edit edit) {
+    mainWindow->selectRow(row);
+    QTimer::singleShot(100, [edit, editDialog] {
         edit();
-        Form4->Button1Click();
+        editDialog->update();
     });
-    Form1->Button8Click();
+    mainWindow->editChosenSnipe();
 }
 
 } // namespace
 
 TEST_F(LoggedInProgramTest, AddSendsTheInputRowThenRefreshesAndResetsIt) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    fillInputRow(kFreeItem, "35.00", 0, 2, 4, "gift & more");
+    fillInputRow(mainWindow, kFreeItem, "35.00", 0, 2, 4, "gift & more");
     QuestionAnswerer boxes(QMessageBox::Yes);
-    Form1->Button1Click();
-    waitForControls(AddRequested);
+    mainWindow->addSnipeFromInputRow();
+    waitForControls(requests.add);
 
     EXPECT_EQ(queriesAfterLogin(),
               followedByRefreshes({"itemid=110000000008&maxbid=35.00&snipegroup=0" + kTail +
@@ -55,20 +56,20 @@ TEST_F(LoggedInProgramTest, AddSendsTheInputRowThenRefreshesAndResetsIt) {
                                   1));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
     EXPECT_GT(rowOf(kFreeItem), 0);
-    EXPECT_EQ(Form1->Edit1->text(), "");
-    EXPECT_EQ(Form1->Edit2->text(), "0.00");
-    EXPECT_EQ(Form1->Edit3->text(), "");
-    EXPECT_EQ(Form1->ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(Form1->ComboBox2->currentText(), "8");
-    EXPECT_EQ(Form1->ComboBox3->currentText(), "12");
+    EXPECT_EQ(mainWindow->itemIdEdit->text(), "");
+    EXPECT_EQ(mainWindow->maxBidEdit->text(), "0.00");
+    EXPECT_EQ(mainWindow->commentEdit->text(), "");
+    EXPECT_EQ(mainWindow->groupList->currentIndex(), 0);
+    EXPECT_EQ(mainWindow->mainOffsetList->currentText(), "8");
+    EXPECT_EQ(mainWindow->mirrorOffsetList->currentText(), "12");
 }
 
 TEST_F(LoggedInProgramTest, RefusedAddIsShownAndRefreshesAndKeepsTheTypedValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    fillInputRow(kEndedItem, "1 0&x=#", 3, 1, 1, "");
+    fillInputRow(mainWindow, kEndedItem, "1 0&x=#", 3, 1, 1, "");
     QuestionAnswerer boxes(QMessageBox::Yes);
-    Form1->Button1Click();
-    waitForControls(AddRequested);
+    mainWindow->addSnipeFromInputRow();
+    waitForControls(requests.add);
 
     EXPECT_EQ(queriesAfterLogin(),
               followedByRefreshes({"itemid=110000000009&maxbid=1+0%26x%3D%23&snipegroup=3" + kTail +
@@ -78,33 +79,33 @@ TEST_F(LoggedInProgramTest, RefusedAddIsShownAndRefreshesAndKeepsTheTypedValues)
     EXPECT_EQ(boxes.texts()[0],
               "Could not add item, API returned: ERROR: Auction has already ended");
     // Kept for the user to mend and add again, not typed all over.
-    EXPECT_EQ(Form1->Edit1->text(), kEndedItem);
-    EXPECT_EQ(Form1->Edit2->text(), "1 0&x=#");
-    EXPECT_EQ(Form1->ComboBox1->currentIndex(), 3);
+    EXPECT_EQ(mainWindow->itemIdEdit->text(), kEndedItem);
+    EXPECT_EQ(mainWindow->maxBidEdit->text(), "1 0&x=#");
+    EXPECT_EQ(mainWindow->groupList->currentIndex(), 3);
 }
 
 TEST_F(LoggedInProgramTest, AddWithoutAnAnswerKeepsTheTypedValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     standin().setFault("add", FaultSpec{"drop"});
-    fillInputRow(kFreeItem, "35.00", 0, 1, 1, "");
+    fillInputRow(mainWindow, kFreeItem, "35.00", 0, 1, 1, "");
     QuestionAnswerer boxes(QMessageBox::Yes);
-    Form1->Button1Click();
-    waitForControls(AddRequested);
+    mainWindow->addSnipeFromInputRow();
+    waitForControls(requests.add);
 
     EXPECT_EQ(queriesAfterLogin().size(), 1u);
     EXPECT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(Form1->Edit1->text(), kFreeItem);
-    EXPECT_EQ(Form1->Edit2->text(), "35.00");
+    EXPECT_EQ(mainWindow->itemIdEdit->text(), kFreeItem);
+    EXPECT_EQ(mainWindow->maxBidEdit->text(), "35.00");
 }
 
 TEST_F(LoggedInProgramTest, DeleteAsksThenDeletesTheSelectedSnipe) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     const int telescope = rowOf(kTelescope);
     ASSERT_GT(telescope, 0);
-    Form1->selectRow(telescope);
+    mainWindow->selectRow(telescope);
     QuestionAnswerer boxes(QMessageBox::Yes);
-    Form1->Button6Click();
-    waitForControls(DeleteRequested);
+    mainWindow->deleteChosenSnipe();
+    waitForControls(requests.remove);
 
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(boxes.texts()[0],
@@ -115,12 +116,12 @@ TEST_F(LoggedInProgramTest, DeleteAsksThenDeletesTheSelectedSnipe) {
 
 TEST_F(LoggedInProgramTest, AnsweringNoSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    Form1->selectRow(rowOf(kTelescope));
+    mainWindow->selectRow(rowOf(kTelescope));
     QuestionAnswerer boxes(QMessageBox::No);
-    Form1->Button6Click();
+    mainWindow->deleteChosenSnipe();
     EXPECT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(DeleteRequested.load(), 0);
-    EXPECT_TRUE(Form1->Button6->isEnabled());
+    EXPECT_EQ(requests.remove.load(), 0);
+    EXPECT_TRUE(mainWindow->deleteButton->isEnabled());
     QTest::qWait(1200); // more than the change thread's poll
     EXPECT_TRUE(apiQueries().empty());
 }
@@ -131,49 +132,49 @@ TEST_F(LoggedInProgramTest, TheSnipeToDeleteIsFixedWhenDeleteIsPressed) {
     const int watch = rowOf(kWatch);
     ASSERT_GT(telescope, 0);
     ASSERT_GT(watch, 0);
-    Form1->selectRow(telescope);
+    mainWindow->selectRow(telescope);
     {
         QuestionAnswerer boxes(QMessageBox::Yes);
-        Form1->Button6Click();
+        mainWindow->deleteChosenSnipe();
     }
     // Before the change thread takes the request up: the selection moves, and a rebuild puts
     // another snipe into the row that was selected.
-    Form1->selectRow(watch);
-    Form1->snipeTable().setCell(ColItemId, telescope, kLens);
+    mainWindow->selectRow(watch);
+    mainWindow->snipeTable().setCell(ColItemId, telescope, kLens);
     QuestionAnswerer boxes(QMessageBox::Yes);
-    waitForControls(DeleteRequested);
+    waitForControls(requests.remove);
     EXPECT_EQ(queriesAfterLogin(), followedByRefreshes({"ditemid=110000000001" + kTail}, 1));
 }
 
 TEST_F(LoggedInProgramTest, DeleteKeyAndEnterActLikeTheButtons) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    Form1->selectRow(rowOf(kWatch));
-    Form1->StringGrid1->setFocus();
+    mainWindow->selectRow(rowOf(kWatch));
+    mainWindow->grid->setFocus();
     {
         QuestionAnswerer boxes(QMessageBox::No);
-        QTest::keyClick(Form1->StringGrid1, Qt::Key_Delete);
+        QTest::keyClick(mainWindow->grid, Qt::Key_Delete);
         EXPECT_EQ(boxes.texts().size(), 1);
     }
     bool dialogOpened = false;
     QTimer::singleShot(100, [&] {
-        dialogOpened = Form4->isVisible();
-        Form4->reject();
+        dialogOpened = editDialog->isVisible();
+        editDialog->reject();
     });
-    QTest::keyClick(Form1->StringGrid1, Qt::Key_Return);
+    QTest::keyClick(mainWindow->grid, Qt::Key_Return);
     EXPECT_TRUE(dialogOpened);
-    EXPECT_EQ(Form4->editedItemId(), "");
+    EXPECT_EQ(editDialog->editedItemId(), "");
 }
 
 TEST_F(LoggedInProgramTest, UpdateDeletesThenAddsTheEditedSnipeWithTwoRefreshes) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     QuestionAnswerer boxes(QMessageBox::Yes);
-    updateInDialog(rowOf(kTelescope), [] {
-        Form4->Edit2->setText(QStringLiteral("25.00"));
-        Form4->ComboBox2->setCurrentIndex(3); // "10"
-        Form4->Edit3->setText(QStringLiteral("new note"));
+    updateInDialog(mainWindow, editDialog, rowOf(kTelescope), [this] {
+        editDialog->maxBidEdit->setText(QStringLiteral("25.00"));
+        editDialog->mainOffsetList->setCurrentIndex(3); // "10"
+        editDialog->commentEdit->setText(QStringLiteral("new note"));
     });
-    EXPECT_EQ(Form4->editedItemId(), "");
-    waitForControls(EditRequested);
+    EXPECT_EQ(editDialog->editedItemId(), "");
+    waitForControls(requests.update);
 
     EXPECT_EQ(queriesAfterLogin(),
               followedByRefreshes({"ditemid=110000000001" + kTail,
@@ -183,17 +184,18 @@ TEST_F(LoggedInProgramTest, UpdateDeletesThenAddsTheEditedSnipeWithTwoRefreshes)
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
     const int row = rowOf(kTelescope);
     ASSERT_GT(row, 0);
-    EXPECT_EQ(Form1->snipeTable().cell(ColMaxBid, row), "25.00");
-    EXPECT_EQ(Form1->snipeTable().cell(ColOffset, row), "10/8");
-    EXPECT_EQ(Form1->Edit1->text(), "");
+    EXPECT_EQ(mainWindow->snipeTable().cell(ColMaxBid, row), "25.00");
+    EXPECT_EQ(mainWindow->snipeTable().cell(ColOffset, row), "10/8");
+    EXPECT_EQ(mainWindow->itemIdEdit->text(), "");
 }
 
 TEST_F(LoggedInProgramTest, FailedAddOfAnUpdateSaysTheSnipeIsGoneAndKeepsTheValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     standin().setFault("add", FaultSpec{"error-page"});
     QuestionAnswerer boxes(QMessageBox::Yes);
-    updateInDialog(rowOf(kTelescope), [] { Form4->Edit2->setText(QStringLiteral("25.00")); });
-    waitForControls(EditRequested);
+    updateInDialog(mainWindow, editDialog, rowOf(kTelescope),
+                   [this] { editDialog->maxBidEdit->setText(QStringLiteral("25.00")); });
+    waitForControls(requests.update);
 
     EXPECT_EQ(queriesAfterLogin().size(), 2u + 2u * 3u);
     ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("|").toStdString();
@@ -201,12 +203,12 @@ TEST_F(LoggedInProgramTest, FailedAddOfAnUpdateSaysTheSnipeIsGoneAndKeepsTheValu
     EXPECT_TRUE(boxes.texts()[1].startsWith("The update of item 110000000001 did not go through"));
     EXPECT_EQ(rowOf(kTelescope), -1);
     // "Add" sends the edited snipe again.
-    EXPECT_EQ(Form1->Edit1->text(), kTelescope);
-    EXPECT_EQ(Form1->Edit2->text(), "25.00");
+    EXPECT_EQ(mainWindow->itemIdEdit->text(), kTelescope);
+    EXPECT_EQ(mainWindow->maxBidEdit->text(), "25.00");
     standin().clearFaults();
     standin().clearLog();
-    Form1->Button1Click();
-    waitForControls(AddRequested);
+    mainWindow->addSnipeFromInputRow();
+    waitForControls(requests.add);
     EXPECT_GT(rowOf(kTelescope), 0);
 }
 
@@ -214,12 +216,13 @@ TEST_F(LoggedInProgramTest, UpdateWhoseAddGetsNoAnswerSaysSoInOneMessage) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     standin().setFault("add", FaultSpec{"drop"});
     QuestionAnswerer boxes(QMessageBox::Yes);
-    updateInDialog(rowOf(kTelescope), [] { Form4->Edit2->setText(QStringLiteral("25.00")); });
-    waitForControls(EditRequested);
+    updateInDialog(mainWindow, editDialog, rowOf(kTelescope),
+                   [this] { editDialog->maxBidEdit->setText(QStringLiteral("25.00")); });
+    waitForControls(requests.update);
 
     // The operation ends where the add failed: no refresh follows.
     EXPECT_EQ(queriesAfterLogin().size(), 2u);
     ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join("|").toStdString();
     EXPECT_TRUE(boxes.texts()[0].contains("The update of item 110000000001 did not go through"));
-    EXPECT_EQ(Form1->Edit2->text(), "25.00");
+    EXPECT_EQ(mainWindow->maxBidEdit->text(), "25.00");
 }

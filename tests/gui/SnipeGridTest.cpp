@@ -1,7 +1,7 @@
-#include "GridCommentHint.h"
-#include "OpenUrl.h"
 #include "ProgramUnderTest.h"
-#include "SnipeTableModel.h"
+#include "desktop/OpenUrl.h"
+#include "grid/GridCommentHint.h"
+#include "grid/SnipeTableModel.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -111,15 +111,15 @@ class SnipeGridTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        IncludeComments.store(true);
+        account.includeComments.store(true);
         openGrid();
     }
 
     // The main window with the rows above in its grid.
     void openGrid() {
         createWindows();
-        Form1->resize(1000, 500);
-        Form1->show();
+        mainWindow->resize(1000, 500);
+        mainWindow->show();
         MergedList list;
         for (const GridRow& row : kRows) {
             MergedRow merged;
@@ -129,9 +129,9 @@ protected:
             merged.comment = std::string_view(row.comment);
             list.rows.push_back(merged);
         }
-        Form1->MResize();
-        Form1->snipeTable().rebuild(list);
-        Form1->snipeTableModel()->tableReplaced();
+        mainWindow->layoutControls();
+        mainWindow->snipeTable().rebuild(list);
+        mainWindow->snipeTableModel()->tableReplaced();
         QApplication::processEvents();
     }
 
@@ -141,40 +141,40 @@ protected:
     }
 
     // A pixel inside the (empty) "Status (Main)" cell of a table row: the row's background.
-    static QColor background(int row) {
-        QTableView* grid = Form1->StringGrid1;
+    QColor background(int row) {
+        QTableView* grid = mainWindow->grid;
         const QRect cell = grid->visualRect(grid->model()->index(row - 1, ColStatusMain));
         const QImage image = grid->viewport()->grab().toImage();
         return image.pixelColor(cell.center());
     }
 
-    static QPoint rowCentre(int row) {
-        QTableView* grid = Form1->StringGrid1;
+    QPoint rowCentre(int row) {
+        QTableView* grid = mainWindow->grid;
         return grid->visualRect(grid->model()->index(row - 1, ColItemId)).center();
     }
 
     // The pointer moves and clicks through the main window, as the user's does, so the grid sees
     // it enter and leave, and Qt's own timer asks for the tooltip once it rests.
-    static void pointerTo(QPoint inWindow) { QTest::mouseMove(Form1->windowHandle(), inWindow); }
-    static QPoint outsideGrid() {
-        return Form1->StringGrid1->mapTo(Form1, QPoint(0, 0)) - QPoint(0, 6);
+    void pointerTo(QPoint inWindow) { QTest::mouseMove(mainWindow->windowHandle(), inWindow); }
+    QPoint outsideGrid() {
+        return mainWindow->grid->mapTo(mainWindow, QPoint(0, 0)) - QPoint(0, 6);
     }
-    static void clickAt(QPoint inViewport) {
-        const QPoint at = Form1->StringGrid1->viewport()->mapTo(Form1, inViewport);
+    void clickAt(QPoint inViewport) {
+        const QPoint at = mainWindow->grid->viewport()->mapTo(mainWindow, inViewport);
         pointerTo(at);
-        QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(mainWindow->windowHandle(), Qt::LeftButton, {}, at);
     }
 
     // Rests the pointer at a point of the grid until Qt has asked the grid for its tooltip.
-    static void restAt(ToolTipRequests& requests, QPoint inViewport) {
+    void restAt(ToolTipRequests& requests, QPoint inViewport) {
         const int before = requests.count();
-        pointerTo(Form1->StringGrid1->viewport()->mapTo(Form1, inViewport));
+        pointerTo(mainWindow->grid->viewport()->mapTo(mainWindow, inViewport));
         ASSERT_TRUE(QTest::qWaitFor([&] { return requests.count() > before; }, 5000))
             << "the pointer rested, but Qt never asked the grid for a tooltip";
     }
 
     // The tooltip on screen, as its label shows it; nothing when none shows.
-    static std::optional<std::string> shownTooltip() {
+    std::optional<std::string> shownTooltip() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* label = qobject_cast<QLabel*>(widget);
             if (label == nullptr || !widget->inherits("QTipLabel") || !label->isVisible())
@@ -200,11 +200,11 @@ TEST_F(SnipeGridTest, RowsAreColouredByHighBidAgainstMaximumBid) {
     const QColor white(255, 255, 255);
     const QColor grey(225, 225, 225);
     const std::array<bool, 6> outbid = {true, false, false, true, true, false};
-    Form1->StringGrid1->clearSelection();
+    mainWindow->grid->clearSelection();
     for (int row = 1; row <= 6; ++row)
         EXPECT_EQ(background(row), outbid[row - 1] ? yellow : white) << "row " << row;
     for (int row = 1; row <= 6; ++row) {
-        Form1->selectRow(row);
+        mainWindow->selectRow(row);
         EXPECT_EQ(background(row), outbid[row - 1] ? darkYellow : grey) << "selected row " << row;
         const int other = row == 1 ? 2 : 1;
         EXPECT_EQ(background(other), outbid[other - 1] ? yellow : white) << "row " << other;
@@ -240,7 +240,7 @@ TEST_F(SnipeGridTest, HeadingIsRaisedInTheButtonFace) {
     });
     openGrid();
 
-    QHeaderView* header = Form1->StringGrid1->horizontalHeader();
+    QHeaderView* header = mainWindow->grid->horizontalHeader();
     const QImage image = header->grab().toImage();
     const int bottom = header->height() - 1;
     int wholePixels = 0;
@@ -287,18 +287,19 @@ TEST_F(SnipeGridTest, HeadingIsRaisedInTheButtonFace) {
 }
 
 TEST_F(SnipeGridTest, ClickShowsTheCommentUntilThePointerEntersAgain) {
-    Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1)) << "tooltips show only in the active window";
-    const auto tooltipShows = [] {
-        return QTest::qWaitFor([] { return shownTooltip().has_value(); }, 5000);
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow))
+        << "tooltips show only in the active window";
+    const auto tooltipShows = [this] {
+        return QTest::qWaitFor([this] { return shownTooltip().has_value(); }, 5000);
     };
-    QWidget* viewport = Form1->StringGrid1->viewport();
+    QWidget* viewport = mainWindow->grid->viewport();
     ToolTipRequests requests(viewport);
 
     // The pointer comes into the grid, and a click on a row with a comment shows it once the
     // pointer rests.
     pointerTo(outsideGrid());
-    pointerTo(viewport->mapTo(Form1, rowCentre(1)));
+    pointerTo(viewport->mapTo(mainWindow, rowCentre(1)));
     clickAt(rowCentre(1));
     ASSERT_NO_FATAL_FAILURE(restAt(requests, rowCentre(1) + QPoint(3, 0)));
     EXPECT_TRUE(tooltipShows());
@@ -306,9 +307,9 @@ TEST_F(SnipeGridTest, ClickShowsTheCommentUntilThePointerEntersAgain) {
 
     // Out of the grid and back in: nothing until the next click.
     pointerTo(outsideGrid());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !shownTooltip().has_value(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !shownTooltip().has_value(); }, 5000))
         << "the tooltip stayed after the pointer left the grid";
-    pointerTo(viewport->mapTo(Form1, rowCentre(1)));
+    pointerTo(viewport->mapTo(mainWindow, rowCentre(1)));
     ASSERT_NO_FATAL_FAILURE(restAt(requests, rowCentre(1) + QPoint(3, 0)));
     EXPECT_EQ(shownTooltip(), std::nullopt);
 
@@ -329,9 +330,9 @@ TEST_F(SnipeGridTest, DoubleClickOpensTheItemPageWithTheIdEncoded) {
         opened.push_back(url.toEncoded());
         return true;
     });
-    EbaySite.set("cgi.ebay.example");
+    account.ebaySite.set("cgi.ebay.example");
     // A double click is a press and release, then the double click's own press and release.
-    QWidget* viewport = Form1->StringGrid1->viewport();
+    QWidget* viewport = mainWindow->grid->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, rowCentre(5));
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowCentre(5));
     ASSERT_EQ(opened.size(), 1u);

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kWait = 15000;
 
-bool refreshEnded() {
-    return RefreshRequested.load() == 0 && Form1->Button4->isEnabled();
+bool refreshEnded(const OperationRequests& requests, MainWindow* mainWindow) {
+    return requests.refresh.load() == 0 && mainWindow->refreshButton->isEnabled();
 }
 
 QString updatedText(const QTime& time) {
@@ -26,17 +26,17 @@ QString updatedText(const QTime& time) {
 class StatusBar : public ProgramTest {
 protected:
     void refresh() {
-        Form1->Button4Click();
-        QTRY_VERIFY_WITH_TIMEOUT(refreshEnded(), kWait);
+        mainWindow->requestStatusRefresh();
+        QTRY_VERIFY_WITH_TIMEOUT(refreshEnded(requests, mainWindow), kWait);
     }
 
     void loggedIn() {
         ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
         pointAtStandin();
-        UserName.set(kUser);
-        Password.set(kPasswordEncoded);
+        account.userName.set(kUser);
+        account.password.set(kPasswordEncoded);
         openProgram();
-        Form2->hide();
+        loginDialog->hide();
     }
 };
 
@@ -44,21 +44,21 @@ protected:
 
 TEST_F(StatusBar, ARefreshShowsWhenTheTableWasUpdatedInAThirdPart) {
     ASSERT_NO_FATAL_FAILURE(loggedIn());
-    EXPECT_EQ(Form1->statusPanel(2), "") << "nothing refreshed yet";
+    EXPECT_EQ(mainWindow->statusPanel(2), "") << "nothing refreshed yet";
 
     const QTime before = QTime::currentTime();
     refresh();
     const QTime after = QTime::currentTime();
-    ASSERT_GT(Form1->snipeTable().NextRow.load(), 1);
-    const QString shown = Form1->statusPanel(2);
+    ASSERT_GT(mainWindow->snipeTable().NextRow.load(), 1);
+    const QString shown = mainWindow->statusPanel(2);
     EXPECT_TRUE(shown == updatedText(before) || shown == updatedText(after)) << shown.toStdString();
 
     // Right of the two panels, up to the window's right edge.
-    const QRect third = Form1->StatusPanel2->geometry();
-    EXPECT_EQ(third.left(), Form1->StatusPanel1->geometry().right() + 1);
-    EXPECT_EQ(third.right(), Form1->StatusBar1->width() - 1);
-    EXPECT_TRUE(Form1->StatusPanel2->isVisible());
-    EXPECT_GE(third.width(), Form1->StatusPanel2->sizeHint().width());
+    const QRect third = mainWindow->refreshedStatusPanel->geometry();
+    EXPECT_EQ(third.left(), mainWindow->operationStatusPanel->geometry().right() + 1);
+    EXPECT_EQ(third.right(), mainWindow->statusArea->width() - 1);
+    EXPECT_TRUE(mainWindow->refreshedStatusPanel->isVisible());
+    EXPECT_GE(third.width(), mainWindow->refreshedStatusPanel->sizeHint().width());
 }
 
 // A request that gets no answer ends the refresh: its "Fetching ..." text must not stay behind
@@ -66,7 +66,7 @@ TEST_F(StatusBar, ARefreshShowsWhenTheTableWasUpdatedInAThirdPart) {
 TEST_F(StatusBar, AFailedRefreshLeavesNoProgressTextBehind) {
     ASSERT_NO_FATAL_FAILURE(loggedIn());
     refresh();
-    const QString lastUpdate = Form1->statusPanel(2);
+    const QString lastUpdate = mainWindow->statusPanel(2);
     ASSERT_FALSE(lastUpdate.isEmpty());
 
     for (const char* command : {"currenttime", "mainlist", "mirrorlist"}) {
@@ -76,7 +76,7 @@ TEST_F(StatusBar, AFailedRefreshLeavesNoProgressTextBehind) {
         ModalBoxWatcher boxes;
         refresh();
         EXPECT_EQ(boxes.texts().size(), 1) << "the failure itself is shown";
-        EXPECT_EQ(Form1->statusPanel(1), "");
-        EXPECT_EQ(Form1->statusPanel(2), lastUpdate);
+        EXPECT_EQ(mainWindow->statusPanel(1), "");
+        EXPECT_EQ(mainWindow->statusPanel(2), lastUpdate);
     }
 }

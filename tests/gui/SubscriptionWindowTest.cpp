@@ -1,8 +1,9 @@
 #include "LogoFiles.h"
-#include "NullSecretStore.h"
-#include "OpenUrl.h"
-#include "Unit2.h"
-#include "Unit6.h"
+#include "desktop/NullSecretStore.h"
+#include "desktop/OpenUrl.h"
+#include "dialogs/LoginDialog.h"
+#include "dialogs/SubscriptionDialog.h"
+#include "service/Account.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,15 +21,12 @@ protected:
             return true;
         });
         m_credentials.setSecretStore(std::make_unique<NullSecretStore>());
-        Form2 = &m_credentials;
     }
-    void TearDown() override {
-        Form2 = nullptr;
-        setUrlOpener({});
-    }
+    void TearDown() override { setUrlOpener({}); }
 
     TempFolder m_folder;
-    TForm2 m_credentials;
+    Account m_account;
+    LoginDialog m_credentials{m_account};
     std::vector<QUrl> m_opened;
 };
 
@@ -49,50 +47,54 @@ TEST_F(SubscriptionWindow, TheHeadingMovesLeftWhenThereIsNoLogo) {
             writeTiffLogo(folder);
         if (c.logo == 2)
             writeBrokenLogo(folder);
-        TForm6 offer(nullptr, folder.qpath("vemlo_logo.tif"));
+        SubscriptionDialog offer(nullptr, qpath(folder, "vemlo_logo.tif"));
         offer.show();
-        EXPECT_EQ(offer.Label1->pos(), QPoint(c.headingLeft, 25));
-        EXPECT_EQ(offer.Image1->pixmap().isNull(), c.logo != 1);
+        EXPECT_EQ(offer.headingLabel->pos(), QPoint(c.headingLeft, 25));
+        EXPECT_EQ(offer.logo->pixmap().isNull(), c.logo != 1);
     }
 }
 
 TEST_F(SubscriptionWindow, ShowsTheOfferAsWritten) {
-    TForm6 offer(nullptr, m_folder.qpath("vemlo_logo.tif"));
+    SubscriptionDialog offer(nullptr, qpath(m_folder, "vemlo_logo.tif"));
+    // The payment page's user name is the one typed in the login dialog, as the program wires it.
+    offer.setTypedUserName([this] { return m_credentials.userNameEdit->text().toStdString(); });
     EXPECT_EQ(offer.windowTitle(), "Subscribe to Vemlo Mirror");
     EXPECT_EQ(offer.size(), QSize(664, 331));
-    EXPECT_TRUE(offer.Label1->font().bold());
-    EXPECT_EQ(offer.Label1->font().pixelSize(), 16);
-    EXPECT_EQ(offer.Label1->text(), "Get benefits of Vemlo mirror service for only $6/year!");
+    EXPECT_TRUE(offer.headingLabel->font().bold());
+    EXPECT_EQ(offer.headingLabel->font().pixelSize(), 16);
+    EXPECT_EQ(offer.headingLabel->text(), "Get benefits of Vemlo mirror service for only $6/year!");
     struct Line {
         QLabel* label;
         QPoint place;
         const char* text;
     };
     const std::vector<Line> lines = {
-        {offer.Label2, {48, 98}, "This is what you get in return: "},
-        {offer.Label3,
+        {offer.introLabel, {48, 98}, "This is what you get in return: "},
+        {offer.faultToleranceLabel,
          {64, 117},
          "* Fault-tolerant sniping service. Your bid is sent twice, from main and mirror "
          "servers."},
-        {offer.Label4,
+        {offer.noAdsLabel,
          {64, 136},
          "* No ads in the logged-in area and no \"help Vemlo\" screen to pass when you log in. "
          "This screen is also gone."},
-        {offer.Label5, {64, 155}, "* Vemlo Mirror raises reliability from around 99.5% to 100%. "},
-        {offer.Label6,
+        {offer.reliabilityLabel,
+         {64, 155},
+         "* Vemlo Mirror raises reliability from around 99.5% to 100%. "},
+        {offer.snipeTimesLabel,
          {64, 174},
          "* Instead of 6 seconds default snipe time, you can also choose 3, 8, 10, 12 or 15 "
          "seconds snipes. "},
-        {offer.Label7, {64, 193}, "* CSV export / import of your snipes. "},
-        {offer.Label10,
+        {offer.csvLabel, {64, 193}, "* CSV export / import of your snipes. "},
+        {offer.groupsLabel,
          {64, 212},
          "* Contingency and Multi-Win snipe groups, and other features available to mirror "
          "subscribers."},
-        {offer.Label9,
+        {offer.supportUsLabel,
          {64, 231},
          "* Finally, mirror service payments is what keeps the whole Vemlo running - please "
          "support us."},
-        {offer.Label11,
+        {offer.paymentPromiseLabel,
          {64, 296},
          "* Every subscription payment is user-initiated. Vemlo will never withdraw money from "
          "your account automatically."},
@@ -102,10 +104,10 @@ TEST_F(SubscriptionWindow, ShowsTheOfferAsWritten) {
         EXPECT_EQ(line.label->text(), QString::fromUtf8(line.text));
         EXPECT_EQ(line.label->textFormat(), Qt::PlainText);
     }
-    EXPECT_EQ(offer.Button1->geometry(), QRect(135, 265, 185, 25));
-    EXPECT_EQ(offer.Button1->text(), "Not now, continue to my account");
-    EXPECT_EQ(offer.Button2->geometry(), QRect(344, 265, 141, 25));
-    EXPECT_EQ(offer.Button2->text(), "Subscribe via PayPal");
+    EXPECT_EQ(offer.notNowButton->geometry(), QRect(135, 265, 185, 25));
+    EXPECT_EQ(offer.notNowButton->text(), "Not now, continue to my account");
+    EXPECT_EQ(offer.subscribeButton->geometry(), QRect(344, 265, 141, 25));
+    EXPECT_EQ(offer.subscribeButton->text(), "Subscribe via PayPal");
 }
 
 TEST_F(SubscriptionWindow, SubscribeOpensThePaymentPageForTheTypedNameAndStaysOpen) {
@@ -120,13 +122,15 @@ TEST_F(SubscriptionWindow, SubscribeOpensThePaymentPageForTheTypedNameAndStaysOp
         {"", ""},
         {QString::fromUtf8("Zo\xC3\xAB"), "Zo%C3%AB"},
     };
-    TForm6 offer(nullptr, m_folder.qpath("vemlo_logo.tif"));
+    SubscriptionDialog offer(nullptr, qpath(m_folder, "vemlo_logo.tif"));
+    // The payment page's user name is the one typed in the login dialog, as the program wires it.
+    offer.setTypedUserName([this] { return m_credentials.userNameEdit->text().toStdString(); });
     offer.show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         m_opened.clear();
-        m_credentials.Edit1->setText(c.typed);
-        offer.Button2->click();
+        m_credentials.userNameEdit->setText(c.typed);
+        offer.subscribeButton->click();
         ASSERT_EQ(m_opened.size(), 1u);
         const QUrl& page = m_opened[0];
         EXPECT_EQ(page.toEncoded(),
@@ -139,6 +143,6 @@ TEST_F(SubscriptionWindow, SubscribeOpensThePaymentPageForTheTypedNameAndStaysOp
         EXPECT_TRUE(offer.isVisible());
     }
 
-    offer.Button1->click();
+    offer.notNowButton->click();
     EXPECT_FALSE(offer.isVisible());
 }

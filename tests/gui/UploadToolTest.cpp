@@ -27,12 +27,12 @@ namespace {
 
 // Presses the tool's "Upload" and types `name` into the file dialog, as a user would; `look`
 // sees the dialog before the name goes in.
-void chooseFileIn(TForm7& tool, const QString& name,
+void chooseFileIn(BackupUploadDialog& tool, const QString& name,
                   const std::function<void(QFileDialog&)>& look = {}) {
     QTimer typer;
     typer.setInterval(20);
     QObject::connect(&typer, &QTimer::timeout, [&] {
-        QFileDialog* dialog = tool.OpenDialog1;
+        QFileDialog* dialog = tool.fileDialog;
         if (dialog == nullptr || !dialog->isVisible())
             return;
         if (look)
@@ -41,7 +41,7 @@ void chooseFileIn(TForm7& tool, const QString& name,
         static_cast<QDialog*>(dialog)->accept();
     });
     typer.start();
-    QTest::mouseClick(tool.Button1, Qt::LeftButton);
+    QTest::mouseClick(tool.uploadButton, Qt::LeftButton);
     typer.stop();
 }
 
@@ -72,14 +72,12 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openAsBasicUser());
-        UploadRequested.store(false);
-        UploadCancelRequested.store(false);
-        Form7->show();
+        uploadDialog->show();
     }
 
     // Presses "Upload" and types `name` into the file dialog, as a user would.
     void chooseFile(const QString& name) {
-        chooseFileIn(*Form7, name, [this](QFileDialog& dialog) {
+        chooseFileIn(*uploadDialog, name, [this](QFileDialog& dialog) {
             m_dialogTitle = dialog.windowTitle();
             m_dialogFilters = dialog.nameFilters();
             m_initialName = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
@@ -89,8 +87,9 @@ protected:
     std::vector<LoggedRequest> uploads() { return uploadsTo(standin()); }
 
     bool idle() const {
-        return Form7->Button1->isEnabled() && Form7->Button3->isEnabled() &&
-               Form7->Button3->text() == "Close";
+        return uploadDialog->uploadButton->isEnabled() &&
+               uploadDialog->closeCancelButton->isEnabled() &&
+               uploadDialog->closeCancelButton->text() == "Close";
     }
 
     QString m_dialogTitle;
@@ -103,22 +102,23 @@ TEST_F(UploadToolTest, AnUploadShowsItsProgressAndTheMainWindowRefreshesAfterIt)
     const std::string csv = std::string(kFreeItem) + ",35.00\r\n" + kOnEbayWatchlist +
                             ",12.50,3,10,8,gift\r\n" + "999,1.00\r\n";
     m_folder.write("backup.csv", csv);
-    chooseFile(m_folder.qpath("backup.csv"));
+    chooseFile(qpath(m_folder, "backup.csv"));
     EXPECT_EQ(m_dialogTitle, "Open Vemlo Backup CSV File");
     EXPECT_EQ(m_dialogFilters, QStringList{"*.csv"});
     EXPECT_EQ(m_initialName, "*.csv");
-    EXPECT_EQ(Form7->openDialog()->defaultSuffix(), "csv");
-    EXPECT_EQ(Form7->openDialog()->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(uploadDialog->ensureFileDialog()->defaultSuffix(), "csv");
+    EXPECT_EQ(uploadDialog->ensureFileDialog()->fileMode(), QFileDialog::AnyFile);
     // Asked for: the thread takes it up within five seconds.
-    EXPECT_FALSE(Form7->Button1->isEnabled());
-    EXPECT_EQ(Form7->Button3->text(), "Cancel");
-    EXPECT_TRUE(Form7->Button3->isEnabled());
+    EXPECT_FALSE(uploadDialog->uploadButton->isEnabled());
+    EXPECT_EQ(uploadDialog->closeCancelButton->text(), "Cancel");
+    EXPECT_TRUE(uploadDialog->closeCancelButton->isEnabled());
 
-    QTRY_COMPARE_WITH_TIMEOUT(Form7->statusText(), QString("Uploading snipes... done"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(uploadDialog->statusText(), QString("Uploading snipes... done"),
+                              kWait);
     QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
-    EXPECT_EQ(Form7->ProgressBar1->maximum(), 3);
-    EXPECT_EQ(Form7->ProgressBar1->value(), 3);
-    EXPECT_EQ(Form7->Label1->text(), "3 of 3");
+    EXPECT_EQ(uploadDialog->progressBar->maximum(), 3);
+    EXPECT_EQ(uploadDialog->progressBar->value(), 3);
+    EXPECT_EQ(uploadDialog->linesLabel->text(), "3 of 3");
 
     ASSERT_EQ(uploads().size(), 1u);
     ASSERT_EQ(uploads()[0].parts.size(), 4u);
@@ -126,8 +126,8 @@ TEST_F(UploadToolTest, AnUploadShowsItsProgressAndTheMainWindowRefreshesAfterIt)
                                                  kOnEbayWatchlist + ",12.50,3,10,8,gift\n" +
                                                  "999,1.00\n");
     // The refresh the upload asked for lists the snipes the service took from the file.
-    QTRY_VERIFY_WITH_TIMEOUT(tableRowOf(Form1->snipeTable(), kFreeItem) > 0, kWait);
-    EXPECT_GT(tableRowOf(Form1->snipeTable(), kOnEbayWatchlist), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(tableRowOf(mainWindow->snipeTable(), kFreeItem) > 0, kWait);
+    EXPECT_GT(tableRowOf(mainWindow->snipeTable(), kOnEbayWatchlist), 0);
     const std::vector<std::string> queries = apiQueries();
     ASSERT_GE(queries.size(), 2u);
     EXPECT_EQ(queries[0], "");
@@ -136,17 +136,17 @@ TEST_F(UploadToolTest, AnUploadShowsItsProgressAndTheMainWindowRefreshesAfterIt)
 
 TEST_F(UploadToolTest, CancelBeforeTheThreadPicksItUpSendsNothingAndStillRefreshes) {
     m_folder.write("backup.csv", std::string(kFreeItem) + ",35.00\n");
-    chooseFile(m_folder.qpath("backup.csv"));
-    QTest::mouseClick(Form7->Button3, Qt::LeftButton);
-    EXPECT_EQ(Form7->statusText(), "Canceling upload, please wait...");
-    EXPECT_FALSE(Form7->Button3->isEnabled());
-    EXPECT_TRUE(Form7->isVisible());
+    chooseFile(qpath(m_folder, "backup.csv"));
+    QTest::mouseClick(uploadDialog->closeCancelButton, Qt::LeftButton);
+    EXPECT_EQ(uploadDialog->statusText(), "Canceling upload, please wait...");
+    EXPECT_FALSE(uploadDialog->closeCancelButton->isEnabled());
+    EXPECT_TRUE(uploadDialog->isVisible());
 
     QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
-    EXPECT_EQ(Form7->ProgressBar1->value(), 0);
-    EXPECT_EQ(Form7->Label1->text(), "");
+    EXPECT_EQ(uploadDialog->progressBar->value(), 0);
+    EXPECT_EQ(uploadDialog->linesLabel->text(), "");
     // The upload wrote its first text before it saw the cancel, and that text stays.
-    EXPECT_EQ(Form7->statusText(), "Connecting to Vemlo...");
+    EXPECT_EQ(uploadDialog->statusText(), "Connecting to Vemlo...");
     // The main window still refreshes its list.
     QTRY_VERIFY_WITH_TIMEOUT(apiQueries().size() >= 3, kWait);
     EXPECT_TRUE(uploads().empty());
@@ -156,8 +156,9 @@ TEST_F(UploadToolTest, RefusedAnswersAndUnreadableFilesEndIdleWithTheirMessage) 
     ModalBoxWatcher boxes;
     m_folder.write("backup.csv", std::string(kFreeItem) + ",35.00\n");
     standin().setFault("upload", FaultSpec{"error-page", 503, 0, 1});
-    chooseFile(m_folder.qpath("backup.csv"));
-    QTRY_COMPARE_WITH_TIMEOUT(Form7->statusText(), QString("Uploading snipes... done"), kWait);
+    chooseFile(qpath(m_folder, "backup.csv"));
+    QTRY_COMPARE_WITH_TIMEOUT(uploadDialog->statusText(), QString("Uploading snipes... done"),
+                              kWait);
     QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
     // The service's whole text, as plain text.
     ASSERT_EQ(boxes.texts().size(), 1);
@@ -165,7 +166,7 @@ TEST_F(UploadToolTest, RefusedAnswersAndUnreadableFilesEndIdleWithTheirMessage) 
     EXPECT_EQ(boxes.titles(), QStringList{"Error"});
 
     // A typed name that does not exist: nothing is sent, the window says why and is ready again.
-    chooseFile(m_folder.qpath("missing.csv"));
+    chooseFile(qpath(m_folder, "missing.csv"));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 2, kWait);
     EXPECT_TRUE(boxes.texts()[1].startsWith("Could not open the file "));
     QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
@@ -173,21 +174,21 @@ TEST_F(UploadToolTest, RefusedAnswersAndUnreadableFilesEndIdleWithTheirMessage) 
 
     // The service drops the connection while the file goes out.
     standin().setFault("upload", FaultSpec{"drop", 500, 0, 1});
-    chooseFile(m_folder.qpath("backup.csv"));
+    chooseFile(qpath(m_folder, "backup.csv"));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 3, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
-    EXPECT_EQ(Form7->statusText(), "Could not connect to Vemlo (71).")
+    EXPECT_EQ(uploadDialog->statusText(), "Could not connect to Vemlo (71).")
         << boxes.texts().join("|").toStdString();
 }
 
 TEST_F(UploadToolTest, CloseWhileIdleClosesAndTheNextShowingIsIdleAgain) {
-    EXPECT_EQ(Form7->Button3->text(), "Close");
-    QTest::mouseClick(Form7->Button3, Qt::LeftButton);
-    EXPECT_FALSE(Form7->isVisible());
-    Form7->show();
+    EXPECT_EQ(uploadDialog->closeCancelButton->text(), "Close");
+    QTest::mouseClick(uploadDialog->closeCancelButton, Qt::LeftButton);
+    EXPECT_FALSE(uploadDialog->isVisible());
+    uploadDialog->show();
     EXPECT_TRUE(idle());
-    EXPECT_EQ(Form7->statusText(), "");
-    EXPECT_EQ(Form7->Label1->text(), "");
+    EXPECT_EQ(uploadDialog->statusText(), "");
+    EXPECT_EQ(uploadDialog->linesLabel->text(), "");
 }
 
 // A tool of its own, without the program's windows: its upload thread is then the only one.
@@ -197,16 +198,14 @@ protected:
         ProgramTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(startStandin(basic()));
         pointAtStandin();
-        UserName.set(kUser);
-        Password.set(kPasswordEncoded);
-        UploadRequested.store(false);
-        UploadCancelRequested.store(false);
+        account.userName.set(kUser);
+        account.password.set(kPasswordEncoded);
     }
 };
 
 TEST_F(UploadToolClosingTest, AnUploadStuckInItsFileOutlivesTheWindowWithoutTouchingFreedMemory) {
     StuckFile stuck(m_folder.path("stuck.csv"));
-    auto tool = std::make_unique<TForm7>();
+    auto tool = std::make_unique<BackupUploadDialog>(account, endpoints());
     tool->show();
     chooseFileIn(*tool, QString::fromStdString(stuck.path()));
     // The upload has begun and waits for its file, where closing the window cannot reach it.

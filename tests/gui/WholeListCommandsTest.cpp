@@ -34,31 +34,31 @@ protected:
 
 TEST_F(WholeListCommandsTest, PurgeRemovesEndedSnipesAndRefreshesWhateverTheAnswer) {
     ModalBoxWatcher boxes;
-    Form1->PurgeCompletedAuctions1->trigger();
-    EXPECT_EQ(PurgeRequested.load(), 1);
+    mainWindow->purgeAction->trigger();
+    EXPECT_EQ(requests.purge.load(), 1);
     EXPECT_FALSE(inputRowEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(PurgeRequested.load() == 0 && inputRowEnabled(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.purge.load() == 0 && inputRowEnabled(), kWait);
     const std::vector<std::string> expected = {kLogin +
                                                    "&purgecompleted=1&application=-vkt210&notags=1",
                                                kCurrentTime, kMainList, kMirrorList};
     EXPECT_EQ(apiQueries(), expected);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
-    EXPECT_GT(tableRowOf(Form1->snipeTable(), kTelescope), 0);
-    EXPECT_EQ(tableRowOf(Form1->snipeTable(), kRecord), -1);
+    EXPECT_GT(tableRowOf(mainWindow->snipeTable(), kTelescope), 0);
+    EXPECT_EQ(tableRowOf(mainWindow->snipeTable(), kRecord), -1);
 
     // An answer without the marker is quoted; the refresh follows all the same.
     standin().clearLog();
     standin().setFault("purge", FaultSpec{"error-page", 502, 0, 1});
-    Form1->PurgeCompletedAuctions1->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(PurgeRequested.load() == 0 && inputRowEnabled(), kWait);
+    mainWindow->purgeAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.purge.load() == 0 && inputRowEnabled(), kWait);
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Could not purge completed items, API returned: <"));
     EXPECT_EQ(apiQueries().size(), 4u);
 
     standin().clearLog();
     standin().setFault("purge", FaultSpec{"unknown-charset", 500, 0, 1});
-    Form1->PurgeCompletedAuctions1->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(PurgeRequested.load() == 0 && inputRowEnabled(), kWait);
+    mainWindow->purgeAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.purge.load() == 0 && inputRowEnabled(), kWait);
     ASSERT_EQ(boxes.texts().size(), 2);
     EXPECT_EQ(boxes.texts()[1], "Could not purge completed items: error code 237");
     EXPECT_EQ(apiQueries().size(), 4u);
@@ -73,10 +73,12 @@ TEST_F(WholeListCommandsTest, ImportsTakeTheWatchListsInAndEndWithTheirDoneText)
         QString done;
     };
     const Case cases[] = {
-        {Form1->ImporteBayWatchlist1, kLogin + "&importwatchlist=1&application=-vkt210&notags=1",
-         kOnEbayWatchlist, "Importing eBay watchlist... done"},
-        {Form1->ImportVemloWatchlist1, kLogin + "&importvemlolist=1&application=-vkt210&notags=1",
-         kOnVemloWatchlist, "Importing Vemlo list... done"},
+        {mainWindow->importEbayWatchlistAction,
+         kLogin + "&importwatchlist=1&application=-vkt210&notags=1", kOnEbayWatchlist,
+         "Importing eBay watchlist... done"},
+        {mainWindow->importVemloWatchlistAction,
+         kLogin + "&importvemlolist=1&application=-vkt210&notags=1", kOnVemloWatchlist,
+         "Importing Vemlo list... done"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.done.toStdString());
@@ -93,9 +95,9 @@ TEST_F(WholeListCommandsTest, ImportsTakeTheWatchListsInAndEndWithTheirDoneText)
         EXPECT_GT(ticks, 5);
         EXPECT_EQ(apiQueries(),
                   (std::vector<std::string>{c.query, kCurrentTime, kMainList, kMirrorList}));
-        EXPECT_EQ(Form1->statusPanel(1), c.done);
+        EXPECT_EQ(mainWindow->statusPanel(1), c.done);
         EXPECT_TRUE(inputRowEnabled());
-        EXPECT_GT(tableRowOf(Form1->snipeTable(), c.item), 0);
+        EXPECT_GT(tableRowOf(mainWindow->snipeTable(), c.item), 0);
     }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
 }
@@ -103,47 +105,47 @@ TEST_F(WholeListCommandsTest, ImportsTakeTheWatchListsInAndEndWithTheirDoneText)
 TEST_F(WholeListCommandsTest, APurgeWithoutAnAnswerLeavesNoProgressTextBehind) {
     ModalBoxWatcher boxes;
     standin().setFault("purge", FaultSpec{"drop", 500, 0, 1});
-    Form1->PurgeCompletedAuctions1->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(PurgeRequested.load() == 0 && inputRowEnabled(), kWait);
+    mainWindow->purgeAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.purge.load() == 0 && inputRowEnabled(), kWait);
     EXPECT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(Form1->statusPanel(1), "");
+    EXPECT_EQ(mainWindow->statusPanel(1), "");
 }
 
 TEST_F(WholeListCommandsTest, AFailedImportShowsWhyAndStillEndsDone) {
     ModalBoxWatcher boxes;
     standin().setFault("importwatchlist", FaultSpec{"error-page", 500, 0, 1});
-    Form1->ImporteBayWatchlist1->trigger();
+    mainWindow->importEbayWatchlistAction->trigger();
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Could not get item list, error returned: <"));
-    EXPECT_EQ(Form1->statusPanel(1), "Importing eBay watchlist... done");
+    EXPECT_EQ(mainWindow->statusPanel(1), "Importing eBay watchlist... done");
     EXPECT_TRUE(inputRowEnabled());
 
     standin().setFault("importvemlolist", FaultSpec{"unknown-charset", 500, 0, 1});
-    Form1->ImportVemloWatchlist1->trigger();
+    mainWindow->importVemloWatchlistAction->trigger();
     ASSERT_EQ(boxes.texts().size(), 2);
     EXPECT_EQ(boxes.texts()[1], "Could not import items: error code 412");
-    EXPECT_EQ(Form1->statusPanel(1), "Importing Vemlo list... done");
+    EXPECT_EQ(mainWindow->statusPanel(1), "Importing Vemlo list... done");
 
     // No answer at all: the error is shown, the controls come back, and the import does not
     // claim to be done, nor still under way.
     standin().clearLog();
     standin().setFault("importvemlolist", FaultSpec{"drop", 500, 0, 1});
-    Form1->ImportVemloWatchlist1->trigger();
+    mainWindow->importVemloWatchlistAction->trigger();
     ASSERT_EQ(boxes.texts().size(), 3);
     EXPECT_TRUE(inputRowEnabled());
     EXPECT_EQ(apiQueries().size(), 1u);
-    EXPECT_EQ(Form1->statusPanel(1), "");
+    EXPECT_EQ(mainWindow->statusPanel(1), "");
 }
 
 TEST_F(WholeListCommandsTest, AnImportAskedForDuringARefreshWaitsForIt) {
     ModalBoxWatcher boxes;
     standin().setFault("mainlist", FaultSpec{"delay", 500, 1500, 1});
-    Form1->Button4Click();
+    mainWindow->requestStatusRefresh();
     // The refresh is held at its main list, its status text already written.
     QTRY_VERIFY_WITH_TIMEOUT(apiQueries().size() >= 2, kWait);
     QString waitingText;
-    QTimer::singleShot(200, [&] { waitingText = Form1->statusPanel(1); });
-    Form1->ImporteBayWatchlist1->trigger();
+    QTimer::singleShot(200, [&] { waitingText = mainWindow->statusPanel(1); });
+    mainWindow->importEbayWatchlistAction->trigger();
     EXPECT_EQ(waitingText, "Importing eBay watchlist...");
     const std::vector<std::string> queries = apiQueries();
     const std::vector<std::string> expected = {
@@ -152,6 +154,6 @@ TEST_F(WholeListCommandsTest, AnImportAskedForDuringARefreshWaitsForIt) {
         kCurrentTime, kMainList,
         kMirrorList};
     EXPECT_EQ(queries, expected);
-    EXPECT_EQ(Form1->statusPanel(1), "Importing eBay watchlist... done");
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && inputRowEnabled(), kWait);
+    EXPECT_EQ(mainWindow->statusPanel(1), "Importing eBay watchlist... done");
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && inputRowEnabled(), kWait);
 }

@@ -1,12 +1,15 @@
-#include "AppFonts.h"
-#include "NullSecretStore.h"
-#include "TempFolder.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit7.h"
+#include "TempFolderPaths.h"
+#include "desktop/AppFonts.h"
+#include "desktop/NullSecretStore.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BackupUploadDialog.h"
+#include "dialogs/EditSnipeDialog.h"
+#include "dialogs/LoginDialog.h"
+#include "dialogs/PreferencesDialog.h"
+#include "dialogs/SubscriptionDialog.h"
+#include "net/Endpoints.h"
+#include "operations/Session.h"
+#include "table/SnipeTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,9 +29,15 @@
 
 namespace {
 
+// What a dialog shown on its own needs of the program.
+struct StandaloneParts {
+    Session session;
+    SnipeTable table;
+};
+
 struct WindowCase {
     const char* name;
-    std::function<std::unique_ptr<QWidget>(const TempFolder&)> make;
+    std::function<std::unique_ptr<QWidget>(const TempFolder&, StandaloneParts&)> make;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) {
@@ -46,7 +55,8 @@ constexpr int kButtonMargins = 8;
 // window's client area: nothing is cut off.
 TEST_P(EverySecondaryWindow, NoCaptionIsClipped) {
     TempFolder folder;
-    std::unique_ptr<QWidget> window = GetParam().make(folder);
+    StandaloneParts parts;
+    std::unique_ptr<QWidget> window = GetParam().make(folder, parts);
     window->show();
     const QRect client = window->rect();
 
@@ -81,45 +91,52 @@ TEST_P(EverySecondaryWindow, NoCaptionIsClipped) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, EverySecondaryWindow,
     ::testing::Values(
-        WindowCase{"Credentials",
-                   [](const TempFolder& folder) -> std::unique_ptr<QWidget> {
-                       auto dialog = std::make_unique<TForm2>();
-                       dialog->setCredentialsPath(folder.path("vemlo.ini"));
-                       dialog->setSecretStore(std::make_unique<NullSecretStore>());
-                       return dialog;
-                   }},
+        WindowCase{
+            "Credentials",
+            [](const TempFolder& folder, StandaloneParts& parts) -> std::unique_ptr<QWidget> {
+                auto dialog = std::make_unique<LoginDialog>(parts.session.account);
+                dialog->setCredentialsPath(folder.path("vemlo.ini"));
+                dialog->setSecretStore(std::make_unique<NullSecretStore>());
+                return dialog;
+            }},
         WindowCase{"About",
-                   [](const TempFolder& folder) -> std::unique_ptr<QWidget> {
-                       return std::make_unique<TForm3>(nullptr, folder.qpath("vemlo_logo.tif"));
+                   [](const TempFolder& folder, StandaloneParts&) -> std::unique_ptr<QWidget> {
+                       return std::make_unique<AboutDialog>(nullptr,
+                                                            qpath(folder, "vemlo_logo.tif"));
                    }},
         WindowCase{"EditSnipe",
-                   [](const TempFolder&) -> std::unique_ptr<QWidget> {
-                       return std::make_unique<TForm4>();
+                   [](const TempFolder&, StandaloneParts& parts) -> std::unique_ptr<QWidget> {
+                       return std::make_unique<EditSnipeDialog>(parts.session.account, parts.table);
                    }},
         WindowCase{"Preferences",
-                   [](const TempFolder&) -> std::unique_ptr<QWidget> {
-                       return std::make_unique<TForm5>();
+                   [](const TempFolder&, StandaloneParts& parts) -> std::unique_ptr<QWidget> {
+                       return std::make_unique<PreferencesDialog>(parts.session.prices);
                    }},
         WindowCase{"SubscriptionWithoutLogo",
-                   [](const TempFolder& folder) -> std::unique_ptr<QWidget> {
-                       return std::make_unique<TForm6>(nullptr, folder.qpath("vemlo_logo.tif"));
+                   [](const TempFolder& folder, StandaloneParts&) -> std::unique_ptr<QWidget> {
+                       return std::make_unique<SubscriptionDialog>(nullptr,
+                                                                   qpath(folder, "vemlo_logo.tif"));
                    }},
         WindowCase{"SubscriptionWithLogo",
-                   [](const TempFolder& folder) -> std::unique_ptr<QWidget> {
+                   [](const TempFolder& folder, StandaloneParts&) -> std::unique_ptr<QWidget> {
                        folder.write("vemlo_logo.tif", "not a picture, but there");
-                       return std::make_unique<TForm6>(nullptr, folder.qpath("vemlo_logo.tif"));
+                       return std::make_unique<SubscriptionDialog>(nullptr,
+                                                                   qpath(folder, "vemlo_logo.tif"));
                    }},
         WindowCase{"UploadTool",
-                   [](const TempFolder&) -> std::unique_ptr<QWidget> {
-                       auto tool = std::make_unique<TForm7>();
-                       tool->Label1->setText("100000 of 100000");
+                   [](const TempFolder&, StandaloneParts& parts) -> std::unique_ptr<QWidget> {
+                       auto tool = std::make_unique<BackupUploadDialog>(parts.session.account,
+                                                                        productionEndpoints());
+                       tool->linesLabel->setText("100000 of 100000");
                        tool->setStatusText("Canceling upload, please wait...");
                        return tool;
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditSnipeWindow, HasTheDesignedLayout) {
-    TForm4 dialog;
+    Session session;
+    SnipeTable table;
+    EditSnipeDialog dialog(session.account, table);
     EXPECT_EQ(dialog.windowTitle(), "Edit your snipe");
     EXPECT_EQ(dialog.size(), QSize(408, 192));
 
@@ -128,12 +145,13 @@ TEST(EditSnipeWindow, HasTheDesignedLayout) {
         QPoint place;
         const char* text;
     };
-    for (const Caption& c : std::vector<Caption>{{dialog.Label1, {16, 24}, "Item ID:"},
-                                                 {dialog.Label2, {16, 51}, "Maximum Bid:"},
-                                                 {dialog.Label3, {16, 78}, "Group:"},
-                                                 {dialog.Label4, {16, 107}, "Offset (Main):"},
-                                                 {dialog.Label5, {16, 134}, "Offset (Mirror):"},
-                                                 {dialog.Label7, {16, 161}, "Comment:"}}) {
+    for (const Caption& c :
+         std::vector<Caption>{{dialog.itemIdLabel, {16, 24}, "Item ID:"},
+                              {dialog.maxBidLabel, {16, 51}, "Maximum Bid:"},
+                              {dialog.groupLabel, {16, 78}, "Group:"},
+                              {dialog.mainOffsetLabel, {16, 107}, "Offset (Main):"},
+                              {dialog.mirrorOffsetLabel, {16, 134}, "Offset (Mirror):"},
+                              {dialog.commentLabel, {16, 161}, "Comment:"}}) {
         EXPECT_EQ(c.label->pos(), c.place) << c.text;
         EXPECT_EQ(c.label->text(), c.text);
     }
@@ -141,87 +159,89 @@ TEST(EditSnipeWindow, HasTheDesignedLayout) {
         QWidget* widget;
         QRect geometry;
     };
-    for (const Field& f : std::vector<Field>{{dialog.Edit1, {102, 21, 121, 21}},
-                                             {dialog.Edit2, {102, 48, 121, 21}},
-                                             {dialog.ComboBox1, {102, 75, 121, 21}},
-                                             {dialog.ComboBox2, {102, 104, 121, 21}},
-                                             {dialog.ComboBox3, {102, 131, 121, 21}},
-                                             {dialog.Edit3, {102, 160, 298, 21}},
-                                             {dialog.TimeToEndLabel, {240, 49, 160, 21}},
-                                             {dialog.TimeToEdit, {240, 83, 160, 16}},
-                                             {dialog.Button1, {281, 129, 75, 25}}}) {
+    for (const Field& f : std::vector<Field>{{dialog.itemIdEdit, {102, 21, 121, 21}},
+                                             {dialog.maxBidEdit, {102, 48, 121, 21}},
+                                             {dialog.groupList, {102, 75, 121, 21}},
+                                             {dialog.mainOffsetList, {102, 104, 121, 21}},
+                                             {dialog.mirrorOffsetList, {102, 131, 121, 21}},
+                                             {dialog.commentEdit, {102, 160, 298, 21}},
+                                             {dialog.timeToEndLabel, {240, 49, 160, 21}},
+                                             {dialog.timeToEditLabel, {240, 83, 160, 16}},
+                                             {dialog.updateButton, {281, 129, 75, 25}}}) {
         EXPECT_EQ(f.widget->geometry(), f.geometry) << f.widget->objectName().toStdString();
     }
-    EXPECT_EQ(dialog.Label6->geometry().topLeft(), QPoint(240, 24));
-    EXPECT_EQ(dialog.Label6->width(), 160);
-    EXPECT_EQ(dialog.Label6->text(), "Time To End:");
-    for (QLabel* centred : {dialog.Label6, dialog.TimeToEndLabel, dialog.TimeToEdit})
+    EXPECT_EQ(dialog.timeToEndHeading->geometry().topLeft(), QPoint(240, 24));
+    EXPECT_EQ(dialog.timeToEndHeading->width(), 160);
+    EXPECT_EQ(dialog.timeToEndHeading->text(), "Time To End:");
+    for (QLabel* centred : {dialog.timeToEndHeading, dialog.timeToEndLabel, dialog.timeToEditLabel})
         EXPECT_TRUE(centred->alignment() & Qt::AlignHCenter);
 
-    EXPECT_FALSE(dialog.Edit1->isEnabled());
-    EXPECT_EQ(dialog.TimeToEndLabel->text(), "TimeToEndLabel");
-    EXPECT_TRUE(dialog.TimeToEndLabel->font().bold());
-    EXPECT_EQ(dialog.TimeToEndLabel->font().pixelSize(), 13);
-    EXPECT_TRUE(dialog.TimeToEdit->font().bold());
-    EXPECT_EQ(dialog.TimeToEdit->font().pixelSize(), 13);
-    EXPECT_EQ(dialog.TimeToEdit->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    EXPECT_EQ(dialog.Button1->text(), "Update");
+    EXPECT_FALSE(dialog.itemIdEdit->isEnabled());
+    EXPECT_EQ(dialog.timeToEndLabel->text(), "TimeToEndLabel");
+    EXPECT_TRUE(dialog.timeToEndLabel->font().bold());
+    EXPECT_EQ(dialog.timeToEndLabel->font().pixelSize(), 13);
+    EXPECT_TRUE(dialog.timeToEditLabel->font().bold());
+    EXPECT_EQ(dialog.timeToEditLabel->font().pixelSize(), 13);
+    EXPECT_EQ(dialog.timeToEditLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(dialog.updateButton->text(), "Update");
 
     QStringList groups;
-    for (int i = 0; i < dialog.ComboBox1->count(); ++i)
-        groups << dialog.ComboBox1->itemText(i);
+    for (int i = 0; i < dialog.groupList->count(); ++i)
+        groups << dialog.groupList->itemText(i);
     EXPECT_EQ(groups.size(), 11);
     EXPECT_EQ(groups.first(), "Not grouped");
     EXPECT_EQ(groups.last(), "Group 10");
-    for (QComboBox* offsets : {dialog.ComboBox2, dialog.ComboBox3}) {
+    for (QComboBox* offsets : {dialog.mainOffsetList, dialog.mirrorOffsetList}) {
         QStringList items;
         for (int i = 0; i < offsets->count(); ++i)
             items << offsets->itemText(i);
         EXPECT_EQ(items, QStringList({"3", "6", "8", "10", "12", "15"}));
     }
-    for (QComboBox* box : {dialog.ComboBox1, dialog.ComboBox2, dialog.ComboBox3})
+    for (QComboBox* box : {dialog.groupList, dialog.mainOffsetList, dialog.mirrorOffsetList})
         EXPECT_FALSE(box->isEditable());
 }
 
 TEST(PreferencesWindow, OffersTheTenIntervalsWithVariableSelected) {
-    TForm5 preferences;
+    PriceCycle prices;
+    PreferencesDialog preferences(prices);
     EXPECT_EQ(preferences.windowTitle(), "Settings");
     EXPECT_EQ(preferences.size(), QSize(272, 114));
-    EXPECT_EQ(preferences.Label1->text(), "Price refresh interval: ");
+    EXPECT_EQ(preferences.intervalLabel->text(), "Price refresh interval: ");
     const QStringList expected = {
         "Variable (default)", "2 seconds", "5 seconds",  "15 seconds", "30 seconds",
         "1 minute",           "5 minutes", "15 minutes", "1 hour",     "1 day"};
     QStringList items;
-    for (int i = 0; i < preferences.ComboBox1->count(); ++i)
-        items << preferences.ComboBox1->itemText(i);
+    for (int i = 0; i < preferences.intervalList->count(); ++i)
+        items << preferences.intervalList->itemText(i);
     EXPECT_EQ(items, expected);
-    EXPECT_EQ(preferences.ComboBox1->currentIndex(), 0);
-    EXPECT_FALSE(preferences.ComboBox1->isEditable());
-    EXPECT_EQ(preferences.Button1->text(), "OK");
+    EXPECT_EQ(preferences.intervalList->currentIndex(), 0);
+    EXPECT_FALSE(preferences.intervalList->isEditable());
+    EXPECT_EQ(preferences.okButton->text(), "OK");
     // The label sits left of the list without overlapping it.
-    EXPECT_LE(preferences.Label1->geometry().right(), preferences.ComboBox1->x());
+    EXPECT_LE(preferences.intervalLabel->geometry().right(), preferences.intervalList->x());
 }
 
 TEST(UploadToolWindow, HasItsControlsAndATwoPanelStatusBar) {
-    TForm7 tool;
+    Account account;
+    BackupUploadDialog tool(account, productionEndpoints());
     // The design's caption; every showing turns it into "Close", the idle window's.
-    EXPECT_EQ(tool.Button3->text(), "Cancel");
+    EXPECT_EQ(tool.closeCancelButton->text(), "Cancel");
     tool.show();
     EXPECT_EQ(tool.windowTitle(), "Vemlo Desktop Manager - Upload Tool");
     EXPECT_EQ(tool.size(), QSize(426, 137));
-    EXPECT_EQ(tool.Button1->text(), "Upload");
-    EXPECT_EQ(tool.Button3->text(), "Close");
-    EXPECT_EQ(tool.ProgressBar1->value(), 0);
-    EXPECT_TRUE(tool.Label1->text().isEmpty());
-    EXPECT_EQ(tool.StatusBar1->geometry(), QRect(0, 118, 426, 19));
-    EXPECT_EQ(tool.StatusPanel0->geometry(), QRect(0, 0, 50, 19));
-    EXPECT_EQ(tool.StatusPanel1->geometry(), QRect(50, 0, 376, 19));
+    EXPECT_EQ(tool.uploadButton->text(), "Upload");
+    EXPECT_EQ(tool.closeCancelButton->text(), "Close");
+    EXPECT_EQ(tool.progressBar->value(), 0);
+    EXPECT_TRUE(tool.linesLabel->text().isEmpty());
+    EXPECT_EQ(tool.statusArea->geometry(), QRect(0, 118, 426, 19));
+    EXPECT_EQ(tool.blankStatusPanel->geometry(), QRect(0, 0, 50, 19));
+    EXPECT_EQ(tool.statusTextPanel->geometry(), QRect(50, 0, 376, 19));
 
     // Outside text is shown as it is, never as markup.
     tool.setStatusText("<b>bold</b>");
     EXPECT_EQ(tool.statusText(), "<b>bold</b>");
-    EXPECT_EQ(tool.StatusPanel1->textFormat(), Qt::PlainText);
-    EXPECT_EQ(tool.Label1->textFormat(), Qt::PlainText);
+    EXPECT_EQ(tool.statusTextPanel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(tool.linesLabel->textFormat(), Qt::PlainText);
 }
 
 TEST(ApplicationFont, IsTahomaAtEightPoints) {

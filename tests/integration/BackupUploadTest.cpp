@@ -5,6 +5,7 @@
 #include "ListRecords.h"
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
+#include "TempFolder.h"
 #include "service/ServiceCommand.h"
 #include "service/UploadFile.h"
 #include "service/UploadForm.h"
@@ -35,24 +36,12 @@ struct Shown {
 
 class BackupUploadTest : public StandinTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startStandin(sc::basic()));
-        // A folder no other test process can share: tests run side by side, and under the
-        // thread sanitizer even the fixture's address is the same in every process.
-        std::string pattern = (fs::temp_directory_path() / "vemlo-backup-upload-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-        StandinTest::TearDown();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startStandin(sc::basic())); }
 
     std::string file(const std::string& content) {
-        const fs::path path = m_dir / ("backup" + std::to_string(++m_files) + ".csv");
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
+        const std::string name = "backup" + std::to_string(++m_files) + ".csv";
+        m_folder.write(name, content);
+        return m_folder.path(name);
     }
 
     UploadResult upload(const std::string& path, bool cancel = false,
@@ -95,7 +84,7 @@ protected:
     Shown m_shown;
 
 private:
-    fs::path m_dir;
+    TempFolder m_folder;
     int m_files = 0;
 };
 

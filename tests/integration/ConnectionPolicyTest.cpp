@@ -6,6 +6,7 @@
 #include "service/RefreshStatus.h"
 #include "service/ServiceCall.h"
 #include "service/ServiceCommand.h"
+#include "table/ServiceClock.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,9 @@ TEST_F(ConnectionPolicyTest, ARefreshMakesOneConnectionAndOneHandshake) {
     RefreshHooks hooks;
     std::vector<std::string> errors;
     hooks.showError = [&](const std::string& text) { errors.push_back(text); };
-    const RefreshResult result =
-        RefreshStatus(transport, RefreshSettings{endpoints().serviceUrl, kAlice, true}, hooks);
+    ServiceClock clock;
+    const RefreshResult result = RefreshStatus(
+        transport, RefreshSettings{endpoints().serviceUrl, kAlice, true}, clock, hooks);
     ASSERT_EQ(result.outcome, RefreshOutcome::Done) << result.errorMessage;
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(apiRequests(standin()).size(), 3u);

@@ -2,6 +2,7 @@
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
 #include "WindowThreadStandIn.h"
+#include "table/ServiceClock.h"
 #include "table/TimeLeft.h"
 #include "text/UrlCoding.h"
 
@@ -42,12 +43,6 @@ struct Observed {
 
 class RefreshStatusTest : public StandinTest {
 protected:
-    void SetUp() override { ServerTimeOffset.store(0); }
-    void TearDown() override {
-        ServerTimeOffset.store(0);
-        StandinTest::TearDown();
-    }
-
     RefreshResult refresh(Observed& observed,
                           Login login = {scenarios::kUser, scenarios::kPasswordEncoded},
                           bool includeComments = false, HandOff handOff = {}) {
@@ -79,12 +74,13 @@ protected:
         if (includeComments)
             observed.table->useCommentColumn();
         const RefreshSettings settings{endpoints().serviceUrl, std::move(login), includeComments};
-        return RefreshStatus(transport, settings, hooks);
+        return RefreshStatus(transport, settings, m_clock, hooks);
     }
 
     // Short, so that a fault shows as a failure instead of a long wait; a big list may need
     // longer under a sanitizer.
     std::chrono::milliseconds m_answerTimeout = 5s;
+    ServiceClock m_clock;
 
     std::vector<std::string> queries() {
         std::vector<std::string> result;
@@ -187,7 +183,7 @@ TEST_F(RefreshStatusTest, CommentsAreAskedForAndKept) {
     EXPECT_EQ(table.cell(ColOffset, 5), "6/8");
 }
 
-TEST_F(RefreshStatusTest, ServerTimeOffsetFollowsTheServiceClock) {
+TEST_F(RefreshStatusTest, ClockOffsetFollowsTheServiceClock) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::emptyAccount()));
     struct Case {
         int skew;
@@ -200,13 +196,13 @@ TEST_F(RefreshStatusTest, ServerTimeOffsetFollowsTheServiceClock) {
         // one second of it sees exactly the skew.
         bool measured = false;
         for (int attempt = 0; attempt < 10 && !measured; ++attempt) {
-            ServerTimeOffset.store(12345);
+            m_clock.setOffset(12345);
             Observed observed;
             const std::int64_t before = localClockSeconds();
             ASSERT_EQ(refresh(observed).outcome, RefreshOutcome::Done);
             measured = localClockSeconds() == before;
             if (measured) {
-                EXPECT_EQ(ServerTimeOffset.load(), c.offset) << "skew " << c.skew;
+                EXPECT_EQ(m_clock.offset(), c.offset) << "skew " << c.skew;
             }
         }
         EXPECT_TRUE(measured) << "no refresh stayed within one second";
@@ -261,7 +257,7 @@ TEST_P(RefreshFaults, EndCleanly) {
     fault.kind = c.kind;
     fault.delayMs = 300;
     standin().setFault(c.command, fault);
-    ServerTimeOffset.store(777);
+    m_clock.setOffset(777);
 
     Observed observed;
     observed.table->setCell(ColTitle, 1, "before the refresh");
@@ -293,7 +289,7 @@ TEST_P(RefreshFaults, EndCleanly) {
     }
     // Only an answer with the service's time changes the offset.
     if (std::string(c.command) == "currenttime" && std::string(c.kind) != "delay") {
-        EXPECT_EQ(ServerTimeOffset.load(), 777);
+        EXPECT_EQ(m_clock.offset(), 777);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "ListRecords.h"
 #include "PlainHttp.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -136,10 +137,8 @@ private:
 } // namespace
 
 TEST(StandinProcess, PrintsWhereItListensServesTheDemoAndEndsOnASignal) {
-    const std::string logPath =
-        (std::filesystem::temp_directory_path() / ("standin-log-" + std::to_string(getpid())))
-            .string();
-    std::filesystem::remove(logPath);
+    const TempFolder folder;
+    const std::string logPath = folder.path("standin.log");
     for (int signalNumber : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signalNumber);
         StandinProcess process({"--scenario", demoScenarioPath(), "--log", logPath});
@@ -195,7 +194,6 @@ TEST(StandinProcess, PrintsWhereItListensServesTheDemoAndEndsOnASignal) {
     }
     // Both runs appended to the one log file, a line per request.
     const std::string log = readWhole(logPath);
-    std::filesystem::remove(logPath);
     std::istringstream lines(log);
     std::string line;
     int itemPages = 0;
@@ -213,10 +211,9 @@ TEST(StandinProcess, PrintsWhereItListensServesTheDemoAndEndsOnASignal) {
 }
 
 TEST(StandinProcess, RefusesBadOptionsWithAMessage) {
-    const std::string broken =
-        (std::filesystem::temp_directory_path() / ("standin-bad-" + std::to_string(getpid())))
-            .string();
-    std::ofstream(broken) << "{\"items\": [{\"id\": \"1\"}]}";
+    const TempFolder folder;
+    const std::string broken = folder.path("broken.json");
+    folder.write("broken.json", "{\"items\": [{\"id\": \"1\"}]}");
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
@@ -239,5 +236,4 @@ TEST(StandinProcess, RefusesBadOptionsWithAMessage) {
         const std::string errors = process.readAllErrors();
         EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
     }
-    std::filesystem::remove(broken);
 }

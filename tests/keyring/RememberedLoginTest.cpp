@@ -1,5 +1,5 @@
-#include "KeychainSecretStore.h"
 #include "StandinScenarios.h"
+#include "desktop/KeychainSecretStore.h"
 #include "login/SecretKey.h"
 
 #include "../gui/ModalBoxWatcher.h"
@@ -38,9 +38,8 @@ protected:
     }
 
     void openWithKeyring() {
-        m_windows = std::make_unique<ProgramWindows>(std::make_unique<KeychainSecretStore>());
-        m_form1 = &m_windows->mainWindow();
-        Form1->show();
+        createWindows(std::make_unique<KeychainSecretStore>());
+        mainWindow->show();
     }
 
     static std::string shared() { return std::string(kSharedSecretKey); }
@@ -65,9 +64,9 @@ TEST_F(ProgramWithKeyring, AnAcceptedSharedPasswordBecomesTheAccountsOwn) {
     ModalBoxWatcher boxes;
     openWithKeyring();
 
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->statusPanel(2).startsWith("Updated"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow->statusPanel(2).startsWith("Updated"), kWait);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(loginDialog->isVisible());
     EXPECT_EQ(storedFor(aliceKey()), kPasswordEncoded);
     EXPECT_EQ(storedFor(shared()), "(none)");
 }
@@ -80,9 +79,9 @@ TEST_F(ProgramWithKeyring, ARefusedSharedPasswordStaysForAnotherAccount) {
     ModalBoxWatcher boxes;
     openWithKeyring();
 
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
-    EXPECT_EQ(Form2->Edit1->text(), kUser);
-    QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(loginDialog->isVisible(), kWait);
+    EXPECT_EQ(loginDialog->userNameEdit->text(), kUser);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0, kWait);
     EXPECT_EQ(storedFor(shared()), "bobs+password");
     EXPECT_EQ(storedFor(aliceKey()), "(none)");
 }
@@ -103,14 +102,14 @@ TEST_F(ProgramWithKeyring, ForgettingTheLoginTakesTheSharedEntryOnlyWithThisAcco
         m_folder.write("vemlo.ini", ScrambleLine(kUser) + "\n");
         ModalBoxWatcher boxes;
         openWithKeyring();
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->statusPanel(2).startsWith("Updated"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow->statusPanel(2).startsWith("Updated"), kWait);
 
-        Form1->UsernameandPassword1->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(Form2->isVisible(), kWait);
-        EXPECT_TRUE(Form2->CheckBox1->isChecked());
-        Form2->CheckBox1->setChecked(false);
-        QTest::mouseClick(Form2->Button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(RefreshRequested.load() == 0 && Form1->Button1->isEnabled(),
+        mainWindow->loginAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(loginDialog->isVisible(), kWait);
+        EXPECT_TRUE(loginDialog->rememberCheck->isChecked());
+        loginDialog->rememberCheck->setChecked(false);
+        QTest::mouseClick(loginDialog->okButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && mainWindow->addButton->isEnabled(),
                                  kWait);
 
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();

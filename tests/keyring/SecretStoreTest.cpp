@@ -1,12 +1,13 @@
-#include "KeychainSecretStore.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "desktop/KeychainSecretStore.h"
+#include "dialogs/LoginDialog.h"
 #include "login/Credentials.h"
 #include "login/SecretKey.h"
+#include "main/MainWindow.h"
+#include "service/Account.h"
 #include "text/UrlCoding.h"
 
 #include "../gui/ModalBoxWatcher.h"
-#include "../gui/TempFolder.h"
+#include "TempFolderPaths.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -40,14 +41,12 @@ protected:
             << "no secret service: run through scripts/with-keyring (" << cleared.detail << ")";
         m_service = std::string("https://") +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".example";
-        UserName.set("");
-        Password.set("");
     }
 
     // A dialog as the program has it, with the credentials file in a fresh folder (or the given
     // one: another working folder of the same user).
-    std::unique_ptr<TForm2> makeDialog(const TempFolder* folder = nullptr) {
-        auto dialog = std::make_unique<TForm2>();
+    std::unique_ptr<LoginDialog> makeDialog(const TempFolder* folder = nullptr) {
+        auto dialog = std::make_unique<LoginDialog>(account);
         dialog->setCredentialsPath((folder != nullptr ? *folder : m_folder).path("vemlo.ini"));
         dialog->setServiceUrl(m_service);
         dialog->setConfirmFollowUp([this] { ++m_followUps; });
@@ -65,17 +64,19 @@ protected:
     }
 
     // Logs in through the dialog as the user would.
-    void confirm(TForm2& dialog, const QString& user, const QString& password, bool remember) {
-        dialog.Edit1->setText(user);
-        dialog.Edit2->setText(password);
-        dialog.CheckBox1->setChecked(remember);
-        dialog.Button1Click();
+    void confirm(LoginDialog& dialog, const QString& user, const QString& password, bool remember) {
+        dialog.userNameEdit->setText(user);
+        dialog.passwordEdit->setText(password);
+        dialog.rememberCheck->setChecked(remember);
+        dialog.acceptLogin();
     }
 
     KeychainSecretStore m_store;
     TempFolder m_folder;
     std::string m_service;
     int m_followUps = 0;
+    // Where the dialogs put the login they take or read.
+    Account account;
 };
 
 } // namespace
@@ -99,11 +100,11 @@ TEST_F(Keyring, StoresReadsAndDeletesThePassword) {
 
 TEST_F(Keyring, RememberingKeepsTheNameInTheFileAndThePasswordInTheStore) {
     auto dialog = makeDialog();
-    dialog->Edit1->setText("John Smith");
-    dialog->Edit2->setText("p w&x");
-    dialog->CheckBox1->setChecked(true);
+    dialog->userNameEdit->setText("John Smith");
+    dialog->passwordEdit->setText("p w&x");
+    dialog->rememberCheck->setChecked(true);
     ModalBoxWatcher boxes;
-    dialog->Button1Click();
+    dialog->acceptLogin();
 
     EXPECT_TRUE(boxes.texts().isEmpty());
     EXPECT_EQ(m_followUps, 1);
@@ -112,20 +113,20 @@ TEST_F(Keyring, RememberingKeepsTheNameInTheFileAndThePasswordInTheStore) {
     EXPECT_EQ(storedFor(keyOf("John+Smith")), "p+w%26x");
 
     // The next start: a fresh dialog finds the login and shows it.
-    UserName.set("");
-    Password.set("");
+    account.userName.set("");
+    account.password.set("");
     auto next = makeDialog();
     ASSERT_TRUE(next->readRememberedLogin());
-    EXPECT_EQ(UserName.get(), "John+Smith");
-    EXPECT_EQ(Password.get(), "p+w%26x");
-    EXPECT_EQ(next->Edit1->text(), "John Smith");
-    EXPECT_EQ(next->Edit2->text(), "p w&x");
+    EXPECT_EQ(account.userName.get(), "John+Smith");
+    EXPECT_EQ(account.password.get(), "p+w%26x");
+    EXPECT_EQ(next->userNameEdit->text(), "John Smith");
+    EXPECT_EQ(next->passwordEdit->text(), "p w&x");
     next->show();
-    EXPECT_TRUE(next->CheckBox1->isChecked());
+    EXPECT_TRUE(next->rememberCheck->isChecked());
 
     // Unchecking forgets both; the start after that asks again.
-    next->CheckBox1->setChecked(false);
-    next->Button1Click();
+    next->rememberCheck->setChecked(false);
+    next->acceptLogin();
     EXPECT_FALSE(m_folder.exists("vemlo.ini"));
     EXPECT_EQ(m_store.readPassword(keyOf("John+Smith")).outcome, SecretOutcome::Missing);
     EXPECT_FALSE(makeDialog()->readRememberedLogin());
@@ -135,25 +136,25 @@ TEST_F(Keyring, AnOlderTwoLineFileMovesItsPasswordIntoTheStore) {
     m_folder.write("vemlo.ini", ScrambleLine("alice") + "\n" + ScrambleLine("old%21pw") + "\n");
     auto dialog = makeDialog();
     ASSERT_TRUE(dialog->readRememberedLogin());
-    EXPECT_EQ(UserName.get(), "alice");
-    EXPECT_EQ(Password.get(), "old%21pw");
-    EXPECT_EQ(dialog->Edit2->text(), "old!pw");
+    EXPECT_EQ(account.userName.get(), "alice");
+    EXPECT_EQ(account.password.get(), "old%21pw");
+    EXPECT_EQ(dialog->passwordEdit->text(), "old!pw");
 
     EXPECT_EQ(m_folder.read("vemlo.ini"), ScrambleLine("alice") + "\n");
     EXPECT_EQ(storedFor(keyOf("alice")), "old%21pw");
 
     // And the one-line file logs in again from the store.
-    Password.set("");
+    account.password.set("");
     EXPECT_TRUE(makeDialog()->readRememberedLogin());
-    EXPECT_EQ(Password.get(), "old%21pw");
+    EXPECT_EQ(account.password.get(), "old%21pw");
 }
 
 TEST_F(Keyring, AFileWhosePasswordIsNotInTheStoreIsNoLogin) {
     m_folder.write("vemlo.ini", ScrambleLine("alice") + "\n");
     auto dialog = makeDialog();
     EXPECT_FALSE(dialog->readRememberedLogin());
-    EXPECT_EQ(dialog->Edit1->text(), "alice") << "the name is offered again";
-    EXPECT_TRUE(Password.get().empty());
+    EXPECT_EQ(dialog->userNameEdit->text(), "alice") << "the name is offered again";
+    EXPECT_TRUE(account.password.get().empty());
 }
 
 // Two working folders remember two accounts: each keeps its own password, a login elsewhere
@@ -175,8 +176,8 @@ TEST_F(Keyring, EachAccountKeepsItsOwnPassword) {
 
     auto aliceStart = makeDialog(&aliceFolder);
     ASSERT_TRUE(aliceStart->readRememberedLogin());
-    EXPECT_EQ(UserName.get(), "alice");
-    EXPECT_EQ(Password.get(), "alice%27s+pw");
+    EXPECT_EQ(account.userName.get(), "alice");
+    EXPECT_EQ(account.password.get(), "alice%27s+pw");
 
     confirm(*makeDialog(&elsewhere), "carol", "carol's pw", false);
     confirm(*makeDialog(&elsewhere), "alice", "typed here", false);
@@ -207,14 +208,14 @@ TEST_F(Keyring, TheSharedEntryGoesToTheAccountTheServiceAcceptsItFor) {
     // An account with an entry of its own never looks at the shared one.
     auto carol = makeDialog(&carolFolder);
     ASSERT_TRUE(carol->readRememberedLogin());
-    EXPECT_EQ(Password.get(), "carols");
+    EXPECT_EQ(account.password.get(), "carols");
     carol->loginAccepted(Login{"carol", "carols"});
     EXPECT_EQ(storedFor(shared), "bob%27s+pw");
 
     // alice starts first and takes it; the service refuses it.
     auto alice = makeDialog(&aliceFolder);
     ASSERT_TRUE(alice->readRememberedLogin());
-    EXPECT_EQ(Password.get(), "bob%27s+pw");
+    EXPECT_EQ(account.password.get(), "bob%27s+pw");
     alice->loginRefused(Login{"alice", "bob%27s+pw"});
     EXPECT_EQ(storedFor(shared), "bob%27s+pw");
     EXPECT_EQ(storedFor(keyOf("alice")), "(none)");
@@ -231,7 +232,7 @@ TEST_F(Keyring, TheSharedEntryGoesToTheAccountTheServiceAcceptsItFor) {
     // From now on alice has nothing to take, and is asked.
     EXPECT_FALSE(makeDialog(&aliceFolder)->readRememberedLogin());
     ASSERT_TRUE(makeDialog(&bobFolder)->readRememberedLogin());
-    EXPECT_EQ(Password.get(), "bob%27s+pw");
+    EXPECT_EQ(account.password.get(), "bob%27s+pw");
 }
 
 // Forgetting the login of an account that never took over the entry earlier versions shared:
@@ -293,12 +294,12 @@ TEST_F(Keyring, ForgettingTakesTheSharedEntryOnlyWhenItHoldsThisAccountsPassword
             ASSERT_TRUE(dialog->readRememberedLogin());
         }
         if (c.user != nullptr) {
-            dialog->Edit1->setText(c.user);
-            dialog->Edit2->setText(c.password);
+            dialog->userNameEdit->setText(c.user);
+            dialog->passwordEdit->setText(c.password);
         }
-        dialog->CheckBox1->setChecked(false);
+        dialog->rememberCheck->setChecked(false);
         ModalBoxWatcher boxes;
-        dialog->Button1Click();
+        dialog->acceptLogin();
 
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
         EXPECT_FALSE(folder.exists("vemlo.ini"));
@@ -341,19 +342,20 @@ TEST(WithoutSecretService, RememberingWritesNoFileAndTellsTheUser) {
         GTEST_SKIP() << "runs in the child without a secret service";
     TempFolder folder;
     folder.write("vemlo.ini", ScrambleLine("old") + "\n");
-    TForm2 dialog;
+    Account account;
+    LoginDialog dialog(account);
     dialog.setCredentialsPath(folder.path("vemlo.ini"));
     int followUps = 0;
     dialog.setConfirmFollowUp([&followUps] { ++followUps; });
-    dialog.Edit1->setText("alice");
-    dialog.Edit2->setText("hunter2 xyz");
-    dialog.CheckBox1->setChecked(true);
+    dialog.userNameEdit->setText("alice");
+    dialog.passwordEdit->setText("hunter2 xyz");
+    dialog.rememberCheck->setChecked(true);
 
     ModalBoxWatcher boxes;
-    dialog.Button1Click();
+    dialog.acceptLogin();
     EXPECT_FALSE(folder.exists("vemlo.ini"));
-    EXPECT_EQ(UserName.get(), "alice");
-    EXPECT_EQ(Password.get(), "hunter2+xyz");
+    EXPECT_EQ(account.userName.get(), "alice");
+    EXPECT_EQ(account.password.get(), "hunter2+xyz");
     EXPECT_EQ(followUps, 1) << "the login is still used for this run";
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().first().contains("could not be remembered"));
@@ -366,10 +368,11 @@ TEST(WithoutSecretService, AnOlderFileStillLogsInAndIsKept) {
     TempFolder folder;
     const std::string older = ScrambleLine("bob") + "\n" + ScrambleLine("pw") + "\n";
     folder.write("vemlo.ini", older);
-    TForm2 dialog;
+    Account account;
+    LoginDialog dialog(account);
     dialog.setCredentialsPath(folder.path("vemlo.ini"));
     EXPECT_TRUE(dialog.readRememberedLogin());
-    EXPECT_EQ(Password.get(), "pw");
+    EXPECT_EQ(account.password.get(), "pw");
     EXPECT_EQ(folder.read("vemlo.ini"), older) << "the password stays until a store takes it";
 }
 
@@ -379,7 +382,7 @@ TEST(StalledSecretService, TheStoreGivesUpAfterItsTimeLimit) {
     if (inChild())
         GTEST_SKIP() << "this is the child itself";
     TempFolder folder;
-    QDir().mkpath(folder.qpath("services"));
+    QDir().mkpath(qpath(folder, "services"));
     folder.write("services/org.freedesktop.secrets.service",
                  "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sleep 30\n");
     folder.write(
@@ -398,7 +401,7 @@ TEST(StalledSecretService, TheStoreGivesUpAfterItsTimeLimit) {
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start("dbus-run-session",
-                {"--config-file=" + folder.qpath("bus.conf"), "--",
+                {"--config-file=" + qpath(folder, "bus.conf"), "--",
                  QCoreApplication::applicationFilePath(), "--gtest_filter=StalledChild.*"});
     ASSERT_TRUE(child.waitForFinished(120000)) << "the child hung";
     const QString output = QString::fromUtf8(child.readAll());

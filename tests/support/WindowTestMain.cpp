@@ -1,4 +1,4 @@
-#include "AppFonts.h"
+#include "desktop/AppFonts.h"
 
 #include <QApplication>
 #include <QTest>

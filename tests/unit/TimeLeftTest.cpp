@@ -1,4 +1,5 @@
 #include "table/TimeLeft.h"
+#include "table/ServiceClock.h"
 
 #include <gtest/gtest.h>
 
@@ -135,26 +136,45 @@ TEST(TimeLeft, OffsetBelowTwoSecondsCountsAsNone) {
             << c.localNow << " - " << c.serviceNow;
 }
 
-class ServerClock : public ::testing::Test {
-protected:
-    void TearDown() override { ServerTimeOffset.store(0); }
-};
-
-TEST_F(ServerClock, ServerNowIsTheLocalClockLessTheOffset) {
+TEST(ServiceClockTest, NowIsTheLocalClockLessTheOffset) {
     for (std::int32_t offset : {0, 100, -100, 86400}) {
-        ServerTimeOffset.store(offset);
+        ServiceClock clock;
+        clock.setOffset(offset);
         const std::int64_t before = localClockSeconds();
-        const std::int32_t serverNow = ServerNow();
+        const std::int32_t serverNow = clock.now();
         const std::int64_t after = localClockSeconds();
         EXPECT_GE(serverNow, before - offset);
         EXPECT_LE(serverNow, after - offset);
     }
 }
 
-TEST_F(ServerClock, FormatTimeLeftReadsTheServiceClock) {
-    ServerTimeOffset.store(3600);
+TEST(ServiceClockTest, EachClockKeepsItsOwnOffset) {
+    ServiceClock ahead;
+    ServiceClock behind;
+    ahead.setOffset(-600);
+    behind.setOffset(600);
+    const std::int32_t difference = ahead.now() - behind.now();
+    // The local clock may tick between the two readings.
+    EXPECT_TRUE(difference == 1200 || difference == 1201) << difference;
+    EXPECT_EQ(ahead.offset(), -600);
+    EXPECT_EQ(behind.offset(), 600);
+}
+
+TEST(ServiceClockTest, AHeldLocalClockStandsStill) {
+    ServiceClock clock;
+    clock.holdLocalClock(1800000000);
+    clock.setOffset(100);
+    EXPECT_EQ(clock.localNow(), 1800000000);
+    EXPECT_EQ(clock.now(), 1800000000 - 100);
+    clock.holdLocalClock(0);
+    EXPECT_GE(clock.localNow(), localClockSeconds() - 1);
+}
+
+TEST(ServiceClockTest, FormatTimeLeftReadsTheServiceClock) {
+    ServiceClock clock;
+    clock.setOffset(3600);
     const std::int32_t end = static_cast<std::int32_t>(localClockSeconds()) - 3600 + 120;
-    const std::string text = FormatTimeLeft(end);
+    const std::string text = FormatTimeLeft(end, clock);
     // The clock may tick between the two readings.
     EXPECT_TRUE(text == "2 m, 0 s" || text == "1 m, 59 s" || text == "1 m, 58 s") << text;
 }

@@ -5,6 +5,7 @@
 #include "TablePrinter.h"
 #include "lists/ListMerge.h"
 #include "service/ServiceCommand.h"
+#include "table/ServiceClock.h"
 #include "table/TimeLeft.h"
 #include "text/AnswerText.h"
 
@@ -68,9 +69,8 @@ int runMergeCommand(const MergeCommandOptions& options) {
     if (mirrorBody)
         mirrorText = listText(*mirrorBody, ServiceCommand::MirrorList);
 
-    if (options.now)
-        ServerTimeOffset.store(0);
-    const std::int32_t now = options.now ? *options.now : ServerNow();
+    // Without a time given, the merge counts from the local clock: no service was asked.
+    const std::int32_t now = options.now ? *options.now : ServiceClock().now();
     Result<MergedList> merged =
         mergeSnipeLists(shareAnswer(std::move(mainText)), shareAnswer(std::move(mirrorText)),
                         options.includeComments, now);

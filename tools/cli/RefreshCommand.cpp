@@ -6,6 +6,7 @@
 #include "TablePrinter.h"
 #include "net/Endpoints.h"
 #include "service/RefreshStatus.h"
+#include "table/ServiceClock.h"
 
 #include <iostream>
 #include <memory>
@@ -26,7 +27,8 @@ int runRefreshCommand() {
     hooks.showError = [](const std::string& message) { std::cerr << escapedText(message) << '\n'; };
     hooks.applyTable = [&table](const MergedList& list) { table->rebuild(list); };
 
-    const RefreshResult result = RefreshStatus(transport, settings, hooks);
+    ServiceClock clock;
+    const RefreshResult result = RefreshStatus(transport, settings, clock, hooks);
     switch (result.outcome) {
     case RefreshOutcome::Done:
         printTable(*table, std::cout);

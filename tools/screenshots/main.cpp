@@ -1,23 +1,28 @@
-// Saves a picture of each of the program's seven windows as FOLDER/form1.png ... form7.png, the
-// main window logged in and showing the account's snipes; besides them form1-selected.png (an
-// outbid row selected), form4-countdown.png and form4-locked.png (the edit dialog counting down
-// its time to edit, and locked). Meant to run under Xvfb against the
-// stand-in service (scripts/screenshots), so that layouts can be looked at without a desktop.
+// Saves a picture of each of the program's seven windows into FOLDER: main-window.png (logged in
+// and showing the account's snipes), login.png, about.png, edit-snipe.png, preferences.png,
+// subscription.png and backup-upload.png; besides them main-window-selected.png (an outbid row
+// selected), edit-snipe-countdown.png and edit-snipe-locked.png (the edit dialog counting down
+// its time to edit, and locked). Meant to run under Xvfb against the stand-in service
+// (scripts/screenshots), so that layouts can be looked at without a desktop. With
+// VEMLO_HELD_CLOCK set (seconds since 1970, the time the stand-in's clock is held at) the
+// program's clock stands still there too, so that two runs give the same pictures.
 //
 //   vemlo-screenshots FOLDER [USER PASSWORD]
 
-#include "AppFonts.h"
-#include "NullSecretStore.h"
-#include "ProgramWindows.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit7.h"
+#include "desktop/AppFonts.h"
+#include "desktop/NullSecretStore.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BackupUploadDialog.h"
+#include "dialogs/EditSnipeDialog.h"
+#include "dialogs/LoginDialog.h"
+#include "dialogs/PreferencesDialog.h"
+#include "dialogs/SubscriptionDialog.h"
+#include "main/MainWindow.h"
+#include "main/ProgramWindows.h"
 #include "net/Endpoints.h"
+#include "operations/Session.h"
 #include "table/BidAmount.h"
+#include "table/ServiceClock.h"
 #include "table/SnipeTable.h"
 #include "table/TimeLeft.h"
 
@@ -34,6 +39,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -62,8 +68,8 @@ class Shooter {
 public:
     explicit Shooter(QString folder) : m_folder(std::move(folder)) {}
 
-    bool save(QWidget* window, int number, const QString& suffix = QString()) {
-        const QString path = m_folder + QStringLiteral("/form%1%2.png").arg(number).arg(suffix);
+    bool save(QWidget* window, const QString& name) {
+        const QString path = m_folder + QStringLiteral("/%1.png").arg(name);
         const bool saved = window->grab().save(path);
         std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
         m_allSaved = m_allSaved && saved;
@@ -71,10 +77,10 @@ public:
     }
 
     // Shows a window that the program shows by itself, takes its picture and hides it again.
-    void showAndSave(QWidget* window, int number) {
+    void showAndSave(QWidget* window, const QString& name) {
         window->show();
         settle();
-        save(window, number);
+        save(window, name);
         window->hide();
     }
 
@@ -87,7 +93,8 @@ private:
 
 // Pictures the upload tool after an upload of a small backup file: its bar, its counter and
 // its status text. The file is typed into the tool's own dialog, as a user would.
-bool uploadAndSave(Shooter& shooter, const QString& folder) {
+bool uploadAndSave(Shooter& shooter, const QString& folder, BackupUploadDialog& tool,
+                   const Session& session) {
     const QString backup = folder + QStringLiteral("/backup.csv");
     QFile file(backup);
     if (!file.open(QIODevice::WriteOnly))
@@ -98,33 +105,33 @@ bool uploadAndSave(Shooter& shooter, const QString& folder) {
                "226110000021,45.00,3,6,6,\"Vase, for the hall\"\r\n");
     file.close();
 
-    Form7->show();
+    tool.show();
     QTimer typer;
     typer.setInterval(50);
     QObject::connect(&typer, &QTimer::timeout, [&] {
-        QFileDialog* dialog = Form7->OpenDialog1;
+        QFileDialog* dialog = tool.fileDialog;
         if (!dialog->isVisible())
             return;
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(backup);
         static_cast<QDialog*>(dialog)->accept();
     });
     typer.start();
-    Form7->Button1Click();
+    tool.chooseFileAndUpload();
     typer.stop();
     // The upload thread looks for work every five seconds.
     const bool done = waitUntil(
-        [] {
-            return Form7->statusText() == QStringLiteral("Uploading snipes... done") &&
-                   Form7->Button1->isEnabled();
+        [&tool] {
+            return tool.statusText() == QStringLiteral("Uploading snipes... done") &&
+                   tool.uploadButton->isEnabled();
         },
         kRefreshLimitMs);
     if (!done)
-        std::fprintf(stderr, "the upload did not end: %s\n", qPrintable(Form7->statusText()));
+        std::fprintf(stderr, "the upload did not end: %s\n", qPrintable(tool.statusText()));
     settle();
-    shooter.save(Form7, 7);
-    Form7->hide();
+    shooter.save(&tool, QStringLiteral("backup-upload"));
+    tool.hide();
     // The upload ends by asking the main window for a refresh; let it finish before closing.
-    waitUntil([] { return RefreshRequested.load() == 0; }, kRefreshLimitMs);
+    waitUntil([&session] { return !session.requests.refresh.load(); }, kRefreshLimitMs);
     return done;
 }
 
@@ -139,18 +146,19 @@ int firstOutbidRow(const SnipeTable& table) {
 
 // The edit dialog on `row`, with the service's clock moved (for the picture only) to
 // `secondsLeft` before the row's end, as the clock draws it.
-void saveEditDialog(Shooter& shooter, TForm1& mainWindow, int row, int secondsLeft,
-                    const QString& suffix) {
+void saveEditDialog(Shooter& shooter, ProgramWindows& windows, ServiceClock& clock, int row,
+                    int secondsLeft, const QString& name) {
+    MainWindow& mainWindow = windows.mainWindow();
+    EditSnipeDialog& dialog = windows.editSnipeDialog();
     const auto end = static_cast<std::int64_t>(mainWindow.snipeTable().EndTimes[row].load());
     mainWindow.selectRow(row);
-    QTimer::singleShot(0, [&, end] {
-        ServerTimeOffset.store(
-            static_cast<std::int32_t>(localClockSeconds() - (end - secondsLeft)));
+    QTimer::singleShot(0, [&, end, name] {
+        clock.setOffset(static_cast<std::int32_t>(clock.localNow() - (end - secondsLeft)));
         settle();
-        shooter.save(Form4, 4, suffix);
-        Form4->reject();
+        shooter.save(&dialog, name);
+        dialog.reject();
     });
-    mainWindow.Button8Click();
+    mainWindow.editChosenSnipe();
 }
 
 } // namespace
@@ -172,20 +180,23 @@ int main(int argc, char** argv) {
     installApplicationFont();
     Shooter shooter(folder);
 
+    Session session;
+    if (const char* held = std::getenv("VEMLO_HELD_CLOCK"))
+        session.clock.holdLocalClock(std::atoll(held));
     // No keyring is needed for pictures, and an unlock prompt under Xvfb would only wait.
-    ProgramWindows windows(std::make_unique<NullSecretStore>());
-    TForm1& mainWindow = windows.mainWindow();
-    TForm2& credentials = *Form2;
-    TForm6& subscription = *Form6;
+    ProgramWindows windows(session, std::make_unique<NullSecretStore>());
+    MainWindow& mainWindow = windows.mainWindow();
+    LoginDialog& credentials = windows.loginDialog();
+    SubscriptionDialog& subscription = windows.subscriptionDialog();
 
     mainWindow.show();
     // Without a remembered login the main window shows the credentials dialog.
     waitUntil([&] { return credentials.isVisible(); }, kRefreshLimitMs);
     credentials.show();
-    credentials.Edit1->setText(user);
-    credentials.Edit2->setText(password);
+    credentials.userNameEdit->setText(user);
+    credentials.passwordEdit->setText(password);
     settle();
-    shooter.save(&credentials, 2);
+    shooter.save(&credentials, QStringLiteral("login"));
 
     // Boxes that open while logging in (the subscription offer, an error) are pictured or
     // reported and closed, so the login runs to its end.
@@ -195,7 +206,7 @@ int main(int argc, char** argv) {
     QObject::connect(&modalWatch, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == &subscription) {
-            offerSaved = shooter.save(&subscription, 6);
+            offerSaved = shooter.save(&subscription, QStringLiteral("subscription"));
             subscription.close();
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
@@ -203,28 +214,28 @@ int main(int argc, char** argv) {
         }
     });
     modalWatch.start();
-    credentials.Button1Click();
+    credentials.acceptLogin();
     const bool refreshed = waitUntil(
-        [&] { return RefreshRequested.load() == 0 && mainWindow.snipeTable().rowCount() > 2; },
+        [&] { return !session.requests.refresh.load() && mainWindow.snipeTable().rowCount() > 2; },
         kRefreshLimitMs);
     if (!refreshed)
         std::fprintf(stderr, "the snipe list did not arrive\n");
     settle();
     modalWatch.stop();
-    shooter.save(&mainWindow, 1);
+    shooter.save(&mainWindow, QStringLiteral("main-window"));
     mainWindow.selectRow(firstOutbidRow(mainWindow.snipeTable()));
     settle();
-    shooter.save(&mainWindow, 1, QStringLiteral("-selected"));
-    const std::int32_t offset = ServerTimeOffset.load();
-    saveEditDialog(shooter, mainWindow, 1, 200, QStringLiteral("-countdown"));
-    saveEditDialog(shooter, mainWindow, 1, 60, QStringLiteral("-locked"));
-    ServerTimeOffset.store(offset);
+    shooter.save(&mainWindow, QStringLiteral("main-window-selected"));
+    const std::int32_t offset = session.clock.offset();
+    saveEditDialog(shooter, windows, session.clock, 1, 200, QStringLiteral("edit-snipe-countdown"));
+    saveEditDialog(shooter, windows, session.clock, 1, 60, QStringLiteral("edit-snipe-locked"));
+    session.clock.setOffset(offset);
 
-    shooter.showAndSave(Form3, 3);
-    shooter.showAndSave(Form4, 4);
-    shooter.showAndSave(Form5, 5);
+    shooter.showAndSave(&windows.aboutDialog(), QStringLiteral("about"));
+    shooter.showAndSave(&windows.editSnipeDialog(), QStringLiteral("edit-snipe"));
+    shooter.showAndSave(&windows.preferencesDialog(), QStringLiteral("preferences"));
     if (!offerSaved)
-        shooter.showAndSave(&subscription, 6);
-    const bool uploaded = uploadAndSave(shooter, folder);
+        shooter.showAndSave(&subscription, QStringLiteral("subscription"));
+    const bool uploaded = uploadAndSave(shooter, folder, windows.backupUploadDialog(), session);
     return shooter.allSaved() && refreshed && uploaded ? 0 : 1;
 }

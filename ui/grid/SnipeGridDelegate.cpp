@@ -1,0 +1,73 @@
+#include "grid/SnipeGridDelegate.h"
+
+#include "table/BidAmount.h"
+#include "table/SnipeTable.h"
+
+#include <QPainter>
+
+namespace {
+
+const QColor kOutbid(255, 255, 128);
+const QColor kOutbidSelected(225, 225, 128);
+const QColor kPlain(255, 255, 255);
+const QColor kPlainSelected(225, 225, 225);
+
+QByteArray cellOfRow(const QModelIndex& index, int column) {
+    return index.sibling(index.row(), column).data().toString().toUtf8();
+}
+
+} // namespace
+
+QColor SnipeGridDelegate::background(bool outbid, bool selected) {
+    if (outbid)
+        return selected ? kOutbidSelected : kOutbid;
+    return selected ? kPlainSelected : kPlain;
+}
+
+void SnipeGridDelegate::drawCellText(QPainter* painter, const QRect& cell, const QString& text) {
+    // Never elided and never wrapped: a long title is simply cut where its column ends.
+    const QRect textArea = cell.adjusted(2, 2, 0, 0);
+    painter->save();
+    painter->setClipRect(textArea, Qt::IntersectClip);
+    painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
+void SnipeGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const QByteArray highBid = cellOfRow(index, ColHighBid);
+    const QByteArray maxBid = cellOfRow(index, ColMaxBid);
+    const bool outbid = isOutbid(std::string_view(highBid.constData(), highBid.size()),
+                                 std::string_view(maxBid.constData(), maxBid.size()));
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    painter->save();
+    painter->fillRect(option.rect, background(outbid, selected));
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
+    drawCellText(painter, option.rect, index.data().toString());
+    painter->restore();
+}
+
+SnipeGridHeader::SnipeGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+void SnipeGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid())
+        return;
+    const QPalette& colours = palette();
+    painter->save();
+    painter->fillRect(rect, colours.color(QPalette::Active, QPalette::Button));
+    // The raised frame: light on the top and left, shadow on the bottom and right.
+    painter->setPen(colours.color(QPalette::Active, QPalette::Light));
+    painter->drawLine(rect.topLeft(), rect.topRight());
+    painter->drawLine(rect.topLeft(), rect.bottomLeft());
+    painter->setPen(colours.color(QPalette::Active, QPalette::Dark));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->setFont(font());
+    painter->setPen(colours.color(QPalette::Active, QPalette::ButtonText));
+    SnipeGridDelegate::drawCellText(
+        painter, rect,
+        model() != nullptr ? model()->headerData(logicalIndex, orientation()).toString()
+                           : QString());
+    painter->restore();
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "operations/OperationsView.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class AboutDialog;
+class BackupUploadDialog;
+class EditSnipeDialog;
+class GridCommentHint;
+class LoginDialog;
+class PreferencesDialog;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPoint;
+class QPushButton;
+class QTableView;
+class SnipeOperations;
+class SnipeTable;
+class SnipeTableModel;
+class SubscriptionDialog;
+class WindowHandOff;
+struct AddInput;
+struct Endpoints;
+struct HttpResponse;
+struct Session;
+struct SettingsAnswer;
+
+// The main window: the input row, the snipe grid, the menus and the status bar. What the
+// buttons ask of the service is carried out by the window's SnipeOperations, which report back
+// through OperationsView.
+class MainWindow : public QMainWindow, private OperationsView {
+    Q_OBJECT
+public:
+    MainWindow(Session& session, const Endpoints& endpoints, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The other windows, which the menus, the settings' answer and the clock reach. Each may
+    // be null (then what would reach it does nothing).
+    struct Dialogs {
+        LoginDialog* login = nullptr;
+        AboutDialog* about = nullptr;
+        EditSnipeDialog* editSnipe = nullptr;
+        PreferencesDialog* preferences = nullptr;
+        SubscriptionDialog* subscription = nullptr;
+        BackupUploadDialog* backupUpload = nullptr;
+    };
+    void setDialogs(const Dialogs& dialogs);
+
+    // Fetches the account's settings from the window thread; the window keeps painting.
+    void fetchSettings();
+    void disableControls();
+    void enableControls() override;
+
+    // What the buttons and menu items do. The imports run here from start to end; the window
+    // keeps painting while they wait.
+    void addSnipeFromInputRow();
+    void requestStatusRefresh();
+    void deleteChosenSnipe();
+    void editChosenSnipe();
+    void purgeCompletedAuctions();
+    void importEbayWatchlist();
+    void importVemloWatchlist();
+    // The group list's choice: only an ungrouped snipe of a mirror subscriber has a mirror
+    // offset.
+    void groupChanged();
+    void layoutControls();
+
+    // The grid's mouse actions: a click shows the row's comment as the grid's tooltip, a double
+    // click opens the row's item page in the browser. The pointer entering the grid switches
+    // the tooltip off (GridCommentHint).
+    void showCommentOfCurrentRow();
+    void openCurrentItemPage();
+    GridCommentHint& commentHint() const { return *m_commentHint; }
+
+    // The edit dialog's "Update": the snipe of `itemId` is deleted and added again with
+    // `values`, both as they were when "Update" was pressed; a refresh may rebuild the table
+    // and the user may type in the input row before the change worker acts. When the snipe is
+    // no longer in the table, says so, sends nothing and returns false.
+    bool requestUpdate(const std::string& itemId, const AddInput& values);
+
+    // Writes a status bar panel (0: price refresh, 1: service operations, 2: when the table was
+    // last refreshed from the service), as plain text.
+    void setStatusPanel(int panel, const QString& text) override;
+    QString statusPanel(int panel) const;
+
+    // The top row of the grid's selection (1 when nothing is selected, as a grid always has one).
+    int selectedRow() const;
+    void selectRow(int row);
+    // The row of the snipe the grid's current row shows, or 0 when there is no current row or
+    // it holds no snipe: what "Edit" and "Delete" act on.
+    int currentSnipeRow() const;
+
+    SnipeTable& snipeTable();
+    SnipeTableModel* snipeTableModel() const { return m_model; }
+    SnipeOperations& operations();
+    WindowHandOff& handOff() { return *m_handOff; }
+    const Endpoints& endpoints() const { return m_endpoints; }
+    // Closing, first half: the workers are told to stop, workers waiting for the window thread
+    // are released and transfers abort. Never blocks; closeEvent calls it.
+    void beginShutdown();
+    // Closing, second half: waits (at most 1.5 s in all) for the workers to end. Call it once
+    // the window thread has left every nested loop (after the event loop, or in the destructor).
+    void shutdownWorkers();
+    // True once every worker has ended.
+    bool workersStopped() const;
+
+    // One pass of the time-left clock; runs on the window thread.
+    void clockPass() override;
+
+    // The input row.
+    QLabel* itemIdLabel = nullptr;
+    QLabel* maxBidLabel = nullptr;
+    QLabel* mainOffsetLabel = nullptr;
+    QLabel* mirrorOffsetLabel = nullptr;
+    QLabel* commentLabel = nullptr;
+    QLineEdit* itemIdEdit = nullptr;
+    QLineEdit* maxBidEdit = nullptr;
+    QLineEdit* commentEdit = nullptr;
+    QComboBox* groupList = nullptr;
+    QComboBox* mainOffsetList = nullptr;
+    QComboBox* mirrorOffsetList = nullptr;
+    QPushButton* addButton = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* editButton = nullptr;
+    // The grid and the status bar.
+    QTableView* grid = nullptr;
+    QWidget* statusArea = nullptr;
+    QLabel* priceStatusPanel = nullptr;
+    QLabel* operationStatusPanel = nullptr;
+    QLabel* refreshedStatusPanel = nullptr;
+    // The menus.
+    QAction* loginAction = nullptr;
+    QAction* preferencesAction = nullptr;
+    QAction* purgeAction = nullptr;
+    QAction* uploadToolAction = nullptr;
+    QAction* importEbayWatchlistAction = nullptr;
+    QAction* importVemloWatchlistAction = nullptr;
+    QAction* aboutAction = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // The settings answer's handler; its rules can be tested with any answer.
+    void settingsAnswered(const HttpResponse& response);
+
+private:
+    void logInAtStart();
+    void buildControls();
+    void buildMenus();
+    // The window's size with its client area as designed, below the menu bar.
+    void resizeToClientArea();
+    void keepInputRowWhole();
+    // The comment row appears, and the grid moves down to make room for it.
+    void showCommentRow();
+    void applySettings(const SettingsAnswer& settings);
+    void importWatchlist(bool ebay);
+    AddInput readInputRow() const;
+
+    // OperationsView
+    void clearProgressText() override;
+    void tableAboutToBeRebuilt() override;
+    void tableRebuilt() override;
+    void writeInputRow(const AddInput& input) override;
+    void resetInputRow() override;
+    void highBidChanged(int row) override;
+    void repaintGrid() override;
+
+    // Keyboard and context menu of the grid.
+    void connectGridActions();
+    bool confirmDelete(const std::string& itemId, const std::string& title);
+    void copyItemId(const std::string& itemId);
+    void showContextMenu(const QPoint& at);
+    // Keeps the grid's current row on the snipe it showed before a rebuild.
+    void followCurrentSnipe(const std::string& itemId, int column);
+
+    Session& m_session;
+    const Endpoints& m_endpoints;
+    Dialogs m_dialogs;
+    // Declared before `d`, so it is destroyed after the workers and the operation runner in `d`
+    // that hand work through it.
+    std::unique_ptr<WindowHandOff> m_handOff;
+    struct Private;
+    std::unique_ptr<Private> d;
+    SnipeTableModel* m_model = nullptr;
+    GridCommentHint* m_commentHint = nullptr;
+    QWidget* m_client = nullptr;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "main/MainWindow.h"
+#include "operations/SnipeOperations.h"
+#include "service/ServiceCommand.h"
+
+#include <memory>
+#include <string>
+
+// What the main window keeps besides its controls; shared by the files its code is split into.
+struct MainWindow::Private {
+    std::unique_ptr<SnipeOperations> operations;
+    bool workersStopped = false;
+    bool shutdownBegun = false;
+    // The login the settings request was sent with, for telling the dialog what became of it.
+    Login settingsLogin;
+    // The snipe the grid's current row showed before a rebuild, and its column.
+    std::string currentItemBeforeRebuild;
+    int currentColumnBeforeRebuild = 0;
+};

@@ -1,0 +1,22 @@
+#include "widgets/LogoImage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+
+bool loadLogo(QLabel* image, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    file.close();
+
+    QImageReader reader(path);
+    const QImage picture = reader.read();
+    if (!picture.isNull()) {
+        image->setScaledContents(false);
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        image->setPixmap(QPixmap::fromImage(picture));
+    }
+    return true;
+}
