@@ -31,34 +31,23 @@ const fuzz::ScratchFolder& scratch() {
     return folder;
 }
 
-// Whether the two texts are the same once every CR is left out of both.
-bool sameWithoutCr(std::string_view a, std::string_view b) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (true) {
-        while (i < a.size() && a[i] == '\r')
-            ++i;
-        while (j < b.size() && b[j] == '\r')
-            ++j;
-        if (i == a.size() || j == b.size())
-            return i == a.size() && j == b.size();
-        if (a[i++] != b[j++])
-            return false;
+// The text the upload sends, worked out here on its own: the bytes with the CR of each CR LF
+// left out and nothing else changed (of "\r\r\n" only the second CR goes).
+std::string withoutCrOfCrLf(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t from = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
+         at = bytes.find("\r\n", at + 2)) {
+        text.append(bytes.substr(from, at - from));
+        from = at + 1;
     }
-}
-
-std::size_t countCrLf(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
-         at = text.find("\r\n", at + 2))
-        ++count;
-    return count;
+    text.append(bytes.substr(from));
+    return text;
 }
 
 void checkText(const UploadFile& file, std::string_view bytes) {
-    const std::string& text = file.text();
-    check(text.size() == bytes.size() - countCrLf(bytes));
-    check(sameWithoutCr(text, bytes));
+    check(file.text() == withoutCrOfCrLf(bytes));
 }
 
 void checkPieces(const UploadFile& file) {
