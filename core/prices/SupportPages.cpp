@@ -179,13 +179,17 @@ Result<std::string> SupportPages::keep(std::string_view itemId, std::string_view
     const Result<std::string> compressed = gzipBytes(page);
     if (!compressed)
         return compressed.error();
-    if (const Status made = makeFolder(m_folder); !made)
+    if (const Status made = createFolder(); !made)
         return made.error();
     const std::string path = m_folder + "/" + *name;
     if (const Status written = writeWhole(path, *compressed); !written)
         return written.error();
     removeAllButNewest();
     return path;
+}
+
+Status SupportPages::createFolder() const {
+    return makeFolder(m_folder);
 }
 
 void SupportPages::removeAllButNewest() const {

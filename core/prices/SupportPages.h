@@ -45,6 +45,11 @@ public:
 
     const std::string& folder() const { return m_folder; }
 
+    // Creates the folder, and every folder above it that is missing, for the owner only; one
+    // that exists is left as it is. Keeping a page does this itself; a view of the folder
+    // (which may come before any page was kept) can ask for it.
+    Status createFolder() const;
+
     // Keeps the page compressed, creating the folder (owner only) when it is absent, then
     // removes the oldest pages beyond the newest kMaxSupportPages. The file appears whole or not
     // at all: it is written under a temporary name and renamed. Gives the kept file's path;

@@ -237,18 +237,29 @@ TEST_F(SupportPagesTest, AKeptFileDecompressesToThePageItself) {
     EXPECT_EQ(folderEntries().size(), std::size(cases)) << "no temporary left";
 }
 
+// Made by the first page kept, or before it by a view of the folder.
 TEST_F(SupportPagesTest, MissingFoldersAreMadeForTheOwnerOnlyAndAnExistingOneIsLeftAsItIs) {
-    ASSERT_TRUE(fs::create_directory(m_base / "data"));
-    fs::permissions(m_base / "data", fs::perms::owner_all | fs::perms::group_read |
-                                         fs::perms::group_exec | fs::perms::others_read |
-                                         fs::perms::others_exec);
-    const SupportPages pages(folder());
-    ASSERT_TRUE(pages.keep("1", "page", kAt, PageReadKind::NoLabel).ok());
-    EXPECT_EQ(modeOf((m_base / "data" / "vemlo").string()), fs::perms::owner_all);
-    EXPECT_EQ(modeOf(folder()), fs::perms::owner_all);
-    EXPECT_EQ(modeOf((m_base / "data").string()),
-              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                  fs::perms::others_read | fs::perms::others_exec);
+    const fs::perms readableByAll = fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec;
+    for (const bool byView : {false, true}) {
+        SCOPED_TRACE(byView ? "a view" : "a page");
+        fs::remove_all(m_base / "data");
+        ASSERT_TRUE(fs::create_directory(m_base / "data"));
+        fs::permissions(m_base / "data", readableByAll);
+        const SupportPages pages(folder());
+        const bool made = byView ? pages.createFolder().ok()
+                                 : pages.keep("1", "page", kAt, PageReadKind::NoLabel).ok();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(modeOf((m_base / "data" / "vemlo").string()), fs::perms::owner_all);
+        EXPECT_EQ(modeOf(folder()), fs::perms::owner_all);
+        EXPECT_EQ(modeOf((m_base / "data").string()), readableByAll);
+        EXPECT_EQ(folderEntries().size(), byView ? 0u : 1u);
+
+        // Asked for again: nothing changes.
+        EXPECT_TRUE(pages.createFolder().ok());
+        EXPECT_EQ(folderEntries().size(), byView ? 0u : 1u);
+    }
 }
 
 TEST_F(SupportPagesTest, AFileWhereTheFolderShouldBeIsAClearErrorAndKeepsNothing) {
