@@ -4,6 +4,12 @@
 // end early only at a line end or at the end of the text, and put together give the text the
 // upload sends, in as many pieces as the line count says. A file over the bound is refused with
 // a message naming it; one within it reads as its bytes do.
+//
+// fuzz: -max_len=4096 (eight pieces of the longest kind)
+// A piece is at most 511 bytes and each bound is set around the file's own size, so a few
+// pieces' worth shows every way a line is cut and every answer of the bound; longer files only
+// cost more per input. (Files read in more than one 64 KiB part are the unit tests' case: this
+// target never reached them with its earlier 64 KiB inputs either.)
 
 #include "FuzzSupport.h"
 
@@ -11,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -23,34 +31,23 @@ const fuzz::ScratchFolder& scratch() {
     return folder;
 }
 
-// Whether the two texts are the same once every CR is left out of both.
-bool sameWithoutCr(std::string_view a, std::string_view b) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (true) {
-        while (i < a.size() && a[i] == '\r')
-            ++i;
-        while (j < b.size() && b[j] == '\r')
-            ++j;
-        if (i == a.size() || j == b.size())
-            return i == a.size() && j == b.size();
-        if (a[i++] != b[j++])
-            return false;
+// The text the upload sends, worked out here on its own: the bytes with the CR of each CR LF
+// left out and nothing else changed (of "\r\r\n" only the second CR goes).
+std::string withoutCrOfCrLf(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t from = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
+         at = bytes.find("\r\n", at + 2)) {
+        text.append(bytes.substr(from, at - from));
+        from = at + 1;
     }
-}
-
-std::size_t countCrLf(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
-         at = text.find("\r\n", at + 2))
-        ++count;
-    return count;
+    text.append(bytes.substr(from));
+    return text;
 }
 
 void checkText(const UploadFile& file, std::string_view bytes) {
-    const std::string& text = file.text();
-    check(text.size() == bytes.size() - countCrLf(bytes));
-    check(sameWithoutCr(text, bytes));
+    check(file.text() == withoutCrOfCrLf(bytes));
 }
 
 void checkPieces(const UploadFile& file) {
@@ -77,20 +74,23 @@ void checkPieces(const UploadFile& file) {
     check(file.pieceAt(text.size() + 1).empty());
 }
 
-void checkOpened(const UploadFile& file, std::string_view bytes, std::uint8_t boundChoice) {
-    // The bound lands just below, on or just above the file's size, or far from it.
+// Opens the file with a bound just below, on or just above its size, or far from it, and
+// gives the file as read when it was within the bound. A file over the bound is refused with a
+// message naming it.
+std::optional<UploadFile> openedWithin(std::string_view bytes, std::uint8_t boundChoice) {
     const std::size_t bounds[] = {bytes.size() == 0 ? 0 : bytes.size() - 1, bytes.size(),
                                   bytes.size() + 1, kUploadMaxFileBytes};
     const std::size_t bound = bounds[boundChoice % 4];
     const std::string path = scratch().file("backup.csv");
     fuzz::writeFile(path, bytes);
-    const Result<UploadFile> opened = UploadFile::open(path, bound);
+    Result<UploadFile> opened = UploadFile::open(path, bound);
     check(opened.ok() == (bytes.size() <= bound));
-    if (opened)
-        check(opened->text() == file.text());
-    else
+    if (!opened) {
         check(opened.error().message.find(path) != std::string::npos &&
               opened.error().message.find("too large") != std::string::npos);
+        return std::nullopt;
+    }
+    return std::move(opened).value();
 }
 
 } // namespace
@@ -99,9 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string_view bytes = fuzz::asText(data + 1, size - 1);
-    const UploadFile file = UploadFile::fromBytes(bytes);
+    // The text is checked as the file gave it, or, for a file its bound refused, as its bytes
+    // give it: both readings are checked, and each input's text is made once.
+    std::optional<UploadFile> opened = openedWithin(bytes, data[0]);
+    const UploadFile file = opened ? std::move(*opened) : UploadFile::fromBytes(bytes);
     checkText(file, bytes);
     checkPieces(file);
-    checkOpened(file, bytes, data[0]);
     return 0;
 }

@@ -6,6 +6,10 @@
 // it is not done the user gets one message that fits the command's buffer, is well-formed UTF-8,
 // and quotes the answer in the command's own words: whole when it fits, else its start and a
 // visible "...". The add and the delete are judged alike by both checks.
+//
+// fuzz: -max_len=16384 (twice what fills the largest message and cuts it)
+// The largest message buffer is 4 KiB; a UTF-16 body takes 8 KiB to fill it, and anything longer
+// is only cut at the same place, at more cost per input.
 
 #include "FuzzSupport.h"
 

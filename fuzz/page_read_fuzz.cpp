@@ -3,6 +3,14 @@
 // as eBay sends it. Whatever it holds, the reading ends with one of its findings, stays inside
 // the text and gives a price of digits, '.' and ',' only, and of no more characters than a
 // price may have.
+//
+// fuzz: -max_len=8192 (twice the longest stretch a reader looks at around one marker)
+// The label reading looks 1 KiB past its label, the shown-price reading 1 KiB before and 2 KiB
+// past its marker; everything else is a search of the whole page, whose answers a longer page
+// does not change, only their cost. The compressed modes still make pages of megabytes from
+// short inputs. The saved eBay pages are read cut to their first 8 KiB: the fragments among
+// them keep all their markup, the whole pages only their heads (their prices stand 20 KiB and
+// more in); every kind of price markup is among the seeds kept in the tree as well.
 
 #include "prices/ItemPageRead.h"
 #include "prices/PagePriceReader.h"
@@ -96,21 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text = decodeItemPage(std::string(body), contentType);
     }
 
-    if (text) {
-        const std::string_view page = *text;
-        if (const std::optional<std::size_t> label = findBidLabel(page)) {
-            if (*label >= page.size())
-                __builtin_trap();
-            const std::optional<std::size_t> start = FindPriceStart(page, *label);
-            if (start && *start > page.size())
-                __builtin_trap();
-        }
-        if (const std::optional<std::string> shown = readShownPrice(page)) {
-            if (shown->empty() || !isPriceText(*shown))
-                __builtin_trap();
-        }
-    }
-
     const PageFinding finding = findItemPagePrice(text);
     if (!isPriceText(finding.price))
         __builtin_trap();
@@ -120,6 +113,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (!text && finding.kind != PageReadKind::Unreadable)
         __builtin_trap();
+
+    // The pieces of the reading, each checked on its own. A piece is asked for again only where
+    // the finding does not already say what it gave: a page is searched for its label and its
+    // shown price once where that is enough.
+    if (text) {
+        const std::string_view page = *text;
+        // NoLabel: the reading found no label.
+        const std::optional<std::size_t> label =
+            finding.kind == PageReadKind::NoLabel ? std::nullopt : findBidLabel(page);
+        if (label) {
+            if (*label >= page.size())
+                __builtin_trap();
+            const std::optional<std::size_t> start = FindPriceStart(page, *label);
+            if (start && *start > page.size())
+                __builtin_trap();
+        }
+        // The reading asks for the shown price only when the label reading found none; then the
+        // finding carries it (PagePrice) or says there was none (NoLabel, NoPriceStart).
+        std::optional<std::string> shown;
+        if (finding.kind == PageReadKind::PagePrice)
+            shown = finding.price;
+        else if (finding.kind == PageReadKind::Price || finding.kind == PageReadKind::Unavailable)
+            shown = readShownPrice(page);
+        if (shown && (shown->empty() || !isPriceText(*shown)))
+            __builtin_trap();
+    }
 
     const PageReadOutcome outcome = applyPageFinding(finding, {2, "123", "1 m, 0 s", "N/A"});
     if (priced != !outcome.statusPanel.has_value())

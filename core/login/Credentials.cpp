@@ -1,5 +1,7 @@
 #include "login/Credentials.h"
 
+#include "base/FileDescriptor.h"
+#include "base/TemporaryFile.h"
 #include "text/Utf8Text.h"
 
 #include <cerrno>
@@ -19,50 +21,6 @@ namespace {
 // A credentials file is a few hundred bytes; reading stops here so that a huge or endless file
 // cannot keep the start-up busy.
 constexpr std::size_t kMaxBytesScanned = 64 * 1024;
-
-// Closes the descriptor it owns.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    // Closes now and says whether closing succeeded (a delayed write error shows up here).
-    bool close() {
-        const int fd = std::exchange(m_fd, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// Removes a temporary file unless it was put in place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!m_kept)
-            ::unlink(m_path.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& path() const { return m_path; }
-    void keep() { m_kept = true; }
-
-private:
-    std::string m_path;
-    bool m_kept = false;
-};
 
 // The bytes that separate words when the file is read word by word.
 bool isWordSeparator(unsigned char byte) {
@@ -125,18 +83,6 @@ std::string folderOf(const std::string& path) {
 
 Error systemError(const char* what, int code) {
     return Error{std::string(what) + ": " + std::strerror(code)};
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace

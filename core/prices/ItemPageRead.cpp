@@ -31,6 +31,12 @@ std::optional<std::string> decodeItemPage(std::string body, std::string_view con
     return std::move(text).value();
 }
 
+std::optional<std::string> decodeItemPage(HttpResponse&& page) {
+    if (page.bodyProblem != BodyProblem::None)
+        return std::nullopt;
+    return decodeItemPage(std::move(page.body), page.contentType);
+}
+
 PageFinding findItemPagePrice(std::string_view pageText) {
     PageFinding finding = readPriceByLabel(pageText);
     if (finding.kind != PageReadKind::NoLabel && finding.kind != PageReadKind::NoPriceStart)
@@ -49,9 +55,11 @@ PageFinding findItemPagePrice(const std::optional<std::string>& pageText) {
 }
 
 PageFinding findItemPagePrice(HttpResponse&& page) {
-    if (page.bodyProblem != BodyProblem::None)
-        return {PageReadKind::Unreadable, {}};
-    return findItemPagePrice(decodeItemPage(std::move(page.body), page.contentType));
+    return findItemPagePrice(decodeItemPage(std::move(page)));
+}
+
+bool neitherReaderFoundPrice(PageReadKind kind) {
+    return kind == PageReadKind::NoLabel || kind == PageReadKind::NoPriceStart;
 }
 
 PageReadOutcome applyPageFinding(const PageFinding& finding, const PriceRowCells& row) {

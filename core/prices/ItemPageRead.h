@@ -50,6 +50,9 @@ struct PageReadOutcome {
 // (a charset that is unknown or not a plain name), which is the Unreadable finding.
 // The body is taken rather than copied: a page runs to a megabyte or more.
 std::optional<std::string> decodeItemPage(std::string body, std::string_view contentType);
+// The same for a page as the transport handed it over; none as well for a body over its size
+// limit, or one declared compressed that could not be decompressed (nothing came with it).
+std::optional<std::string> decodeItemPage(HttpResponse&& page);
 
 // Reads the price from the decoded page text: first by its bid label; when that finds no label
 // or no price start, by the price the page shows (PagePrice) if it shows one. Never reads
@@ -62,6 +65,10 @@ PageFinding findItemPagePrice(const std::optional<std::string>& pageText);
 // was declared compressed and could not be decompressed, comes with nothing in it: that is an
 // unreadable page, not an empty one that lacks a price.
 PageFinding findItemPagePrice(HttpResponse&& page);
+
+// True for the findings of a page that was read as text but showed no price either reader
+// accepts (NoLabel, NoPriceStart): the pages worth keeping when eBay changes its pages.
+bool neitherReaderFoundPrice(PageReadKind kind);
 
 // What the finding means for the row: the cell to write, the status text and panel, the pause.
 //   Unreadable    -> panel 1 "Could not connect to Vemlo (3).", no pause

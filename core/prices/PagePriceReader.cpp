@@ -51,12 +51,33 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-// The earliest occurrence of either spelling.
+// The start both spellings of a marker share: the attribute's name and '='.
+constexpr std::string_view sharedStart(const ElementMarkers& markers) {
+    std::size_t length = 0;
+    while (length < markers[0].size() && length < markers[1].size() &&
+           markers[0][length] == markers[1][length])
+        ++length;
+    return markers[0].substr(0, length);
+}
+// Each pair's shared start is its attribute's name, never nothing (which would stop the search
+// at every byte).
+static_assert(std::all_of(kPriceElements.begin(), kPriceElements.end(),
+                          [](const ElementMarkers& markers) {
+                              return sharedStart(markers).size() >= 3;
+                          }));
+
+// The earliest occurrence of either spelling. The page is searched once, for the start both
+// share, and each spelling is compared where that start stands: one pass over a page of a
+// megabyte instead of one per spelling.
 std::size_t firstOf(std::string_view page, const ElementMarkers& markers) {
-    std::size_t first = std::string_view::npos;
-    for (std::string_view marker : markers)
-        first = std::min(first, page.find(marker));
-    return first;
+    const std::string_view shared = sharedStart(markers);
+    for (std::size_t at = page.find(shared); at != std::string_view::npos;
+         at = page.find(shared, at + 1)) {
+        const std::string_view rest = page.substr(at);
+        if (rest.starts_with(markers[0]) || rest.starts_with(markers[1]))
+            return at;
+    }
+    return std::string_view::npos;
 }
 
 bool isStruckThrough(std::string_view tag) {

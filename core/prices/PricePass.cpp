@@ -179,7 +179,8 @@ private:
         }
         // The page is decoded and read here, off the window thread; only the cells are
         // compared and written there.
-        const PageFinding finding = findItemPagePrice(std::move(*page));
+        const std::optional<std::string> text = decodeItemPage(std::move(*page));
+        const PageFinding finding = findItemPagePrice(text);
         const std::int32_t readAt = m_hooks.serverNow();
         int pauseMs = 0;
         const bool ran = m_hooks.onWindow([&] {
@@ -204,6 +205,8 @@ private:
         });
         if (!ran)
             return false;
+        if (text && neitherReaderFoundPrice(finding.kind) && m_hooks.keepUnreadablePage)
+            m_hooks.keepUnreadablePage(itemId, *text, finding.kind);
         return pauseMs <= 0 || m_hooks.pause(std::chrono::milliseconds(pauseMs));
     }
 

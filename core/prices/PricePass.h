@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "net/HttpTransport.h"
+#include "prices/PageFinding.h"
 
 #include <array>
 #include <atomic>
@@ -53,6 +54,12 @@ struct PricePassHooks {
     std::function<bool(std::chrono::milliseconds)> pause; // false: told to stop meanwhile
     std::function<bool()> stopRequested;
     std::function<std::int32_t()> serverNow;
+    // Calling thread, never inside onWindow; may be empty. Given every page that answered and
+    // was read as text but showed no price either reader accepts (outcome NoLabel or
+    // NoPriceStart), with the item id of its row, after the row's status was shown. The page is
+    // the text the readers read (UTF-8).
+    std::function<void(const std::string& itemId, const std::string& page, PageReadKind outcome)>
+        keepUnreadablePage;
 };
 
 enum class PricePassOutcome {

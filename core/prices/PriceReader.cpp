@@ -67,6 +67,16 @@ constexpr std::array<CurrencyMarker, 18> kCurrencyMarkers = {{
     {"INR ", "INR ", MarkerAnswer::FirstOccurrence},
 }};
 
+// The bytes a currency marker begins with: a scanned position holding any other byte cannot
+// match, and is passed over without comparing the eighteen markers there.
+constexpr std::array<bool, 256> markerFirstBytes() {
+    std::array<bool, 256> firstBytes{};
+    for (const CurrencyMarker& marker : kCurrencyMarkers)
+        firstBytes[static_cast<unsigned char>(marker.tested.front())] = true;
+    return firstBytes;
+}
+constexpr std::array<bool, 256> kMarkerFirstBytes = markerFirstBytes();
+
 constexpr std::string_view kDetailsCurrentBid = "DetailsCurrentBidValue";
 constexpr std::string_view kPoundReference = "163;";
 
@@ -133,9 +143,12 @@ std::optional<std::size_t> FindPriceStart(std::string_view page, std::size_t lab
     const std::size_t pageScanStart = labelPosition + scanStart;
 
     for (std::size_t scanned = scanStart; scanned < scanEnd; ++scanned) {
+        const char first = window[scanned];
+        if (!kMarkerFirstBytes[static_cast<unsigned char>(first)])
+            continue;
         const std::string_view rest = window.substr(scanned);
         for (const CurrencyMarker& marker : kCurrencyMarkers) {
-            if (!rest.starts_with(marker.tested))
+            if (marker.tested.front() != first || !rest.starts_with(marker.tested))
                 continue;
             switch (marker.answer) {
             case MarkerAnswer::FirstOccurrence:

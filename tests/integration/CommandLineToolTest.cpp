@@ -1,5 +1,6 @@
 #include "StandinFixture.h"
 #include "StandinScenarios.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -82,19 +83,8 @@ std::vector<std::string> fields(const std::string& line) {
 
 class CommandLineToolTest : public StandinTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vemlo-tool-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-        StandinTest::TearDown();
-    }
-
     fs::path file(const std::string& name, const std::string& content) {
-        const fs::path path = m_dir / name;
+        const fs::path path = m_folder.root() / name;
         writeFile(path, content);
         return path;
     }
@@ -122,8 +112,8 @@ protected:
             argv.push_back(arg.data());
         argv.push_back(nullptr);
 
-        const fs::path outPath = m_dir / "stdout";
-        const fs::path errPath = m_dir / "stderr";
+        const fs::path outPath = m_folder.root() / "stdout";
+        const fs::path errPath = m_folder.root() / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -166,7 +156,7 @@ protected:
     }
 
 private:
-    fs::path m_dir;
+    TempFolder m_folder;
 };
 
 TEST_F(CommandLineToolTest, TimeLeftAndUrlCoding) {

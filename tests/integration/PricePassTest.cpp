@@ -6,12 +6,15 @@
 #include "prices/ItemPageHistory.h"
 #include "prices/ItemPageTransport.h"
 #include "prices/PricePass.h"
+#include "prices/SupportPages.h"
 #include "table/SnipeTable.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,7 @@ protected:
         hooks.pause = [](std::chrono::milliseconds) { return true; };
         hooks.stopRequested = [] { return false; };
         hooks.serverNow = [this] { return static_cast<std::int32_t>(standin().serviceNow()); };
+        hooks.keepUnreadablePage = keepUnreadablePage;
         const ItemPageSites sites{standin().ebayUsUrl(), standin().ebayMotorsUrl(),
                                   standin().ebayDeUrl()};
         return runPricePass(table, variable, sites, state, hooks);
@@ -103,7 +107,21 @@ protected:
     std::size_t pageLimit = BodyLimits{}.itemPage;
     std::vector<std::string> statuses;
     int repaints = 0;
+    std::function<void(const std::string&, const std::string&, PageReadKind)> keepUnreadablePage;
 };
+
+std::string gunzipFile(const std::string& path) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return "(not opened)";
+    std::string out;
+    char chunk[65536];
+    int got = 0;
+    while ((got = gzread(file, chunk, sizeof chunk)) > 0)
+        out.append(chunk, static_cast<std::size_t>(got));
+    gzclose(file);
+    return got < 0 ? "(damaged)" : out;
+}
 
 TEST_F(PricePassStandinTest, ReadsEveryRowFromTheUnitedStatesSite) {
     setRows({{"201", ""}, {"203", "39.00"}});
@@ -223,6 +241,41 @@ TEST_F(PricePassStandinTest, AVariablePassReadsTheDueRowsTheSoonestEndingFirst) 
     standin().clearLog();
     EXPECT_EQ(runPass(std::chrono::seconds(5), true), PricePassOutcome::NotRun);
     EXPECT_TRUE(standin().requestLog().empty());
+}
+
+// An item the site does not know gets eBay's error page, which shows no price: that page is
+// kept for support under the item's id, as it was read; the readable page is not kept, and
+// the statuses are the pass's usual ones.
+TEST_F(PricePassStandinTest, APageNeitherReaderCanReadIsKeptForSupport) {
+    const TempFolder scratch;
+    ASSERT_FALSE(scratch.root().empty());
+    const SupportPages support(scratch.path("vemlo/support"));
+    std::vector<std::string> handedOn;
+    std::vector<std::string> keptFiles;
+    keepUnreadablePage = [&](const std::string& itemId, const std::string& page,
+                             PageReadKind outcome) {
+        handedOn.push_back(itemId + " " + pageReadKindName(outcome));
+        const Result<std::string> kept =
+            support.keep(itemId, page, std::chrono::system_clock::now(), outcome);
+        ASSERT_TRUE(kept.ok()) << kept.error().message;
+        keptFiles.push_back(*kept);
+        EXPECT_EQ(gunzipFile(*kept), page);
+        EXPECT_NE(page.find("299 could not be found"), std::string::npos) << page;
+    };
+    setRows({{"201", ""}, {"299", "3.00"}});
+    EXPECT_EQ(runPass(), PricePassOutcome::Done);
+
+    EXPECT_EQ(handedOn, (std::vector<std::string>{"299 no-label"}));
+    ASSERT_EQ(keptFiles.size(), 1u);
+    const std::string name = std::filesystem::path(keptFiles[0]).filename().string();
+    EXPECT_TRUE(name.starts_with("299_") && name.ends_with("_no-label.html.gz")) << name;
+    EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
+    EXPECT_EQ(table.cell(ColHighBid, 2), "3.00");
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"0:Refreshing price for item 201...",
+                                        "0:Refreshing price for item 299...",
+                                        "0:Error 359: Current bid not found for item 2: 299",
+                                        "0:Done refreshing prices."}));
 }
 
 } // namespace

@@ -18,6 +18,8 @@ TempFolder::~TempFolder() {
     if (m_root.empty())
         return;
     std::error_code ignored;
+    // A test may have taken the owner's rights away to see a write fail.
+    std::filesystem::permissions(m_root, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(m_root, ignored);
 }
 

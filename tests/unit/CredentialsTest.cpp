@@ -1,6 +1,8 @@
 #include "login/Credentials.h"
 #include "text/UrlCoding.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,20 +18,7 @@ namespace {
 // A fresh folder per test, removed afterwards.
 class CredentialsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vemlo-credentials-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(m_folder, fs::perms::owner_all, ignored);
-        fs::remove_all(m_folder, ignored);
-    }
-
-    std::string path(const std::string& name = "vemlo.ini") const {
-        return (m_folder / name).string();
-    }
+    std::string path(const std::string& name = "vemlo.ini") const { return m_folder.path(name); }
     void writeRaw(const std::string& bytes, const std::string& name = "vemlo.ini") const {
         std::ofstream out(path(name), std::ios::binary);
         out << bytes;
@@ -40,12 +29,12 @@ protected:
     }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_folder))
+        for (const auto& entry : fs::directory_iterator(m_folder.root()))
             names.push_back(entry.path().filename().string());
         return names;
     }
 
-    fs::path m_folder;
+    TempFolder m_folder;
 };
 
 const std::string kUrlEncodedAlphabet =

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -515,6 +516,77 @@ TEST_F(PricePassTest, ARebuiltTableShowsThePriceLastReadFromEachPage) {
     // A row without a time left is left alone, as the reading leaves it.
     setRows({{"111", "11.00", ""}});
     EXPECT_EQ(table.cell(ColHighBid, 1), "11.00");
+}
+
+// Only a page read as text in which neither reader found a price is handed on for keeping, as
+// the text the readers read, outside the window's steps; the statuses and pauses are the same
+// whether it is kept or not.
+TEST_F(PricePassTest, APageNeitherReaderCanReadIsHandedOnForKeeping) {
+    struct Kept {
+        std::string itemId;
+        std::string page;
+        PageReadKind outcome;
+        bool operator==(const Kept&) const = default;
+    };
+    const struct {
+        const char* what;
+        HttpResponse answer;
+        std::optional<Kept> kept;
+    } cases[] = {
+        {"no label",
+         {200, "text/html", "<p>nothing to read</p>"},
+         Kept{"111", "<p>nothing to read</p>", PageReadKind::NoLabel}},
+        {"a label without a price",
+         {200, "text/html", "Current bid: soon"},
+         Kept{"111", "Current bid: soon", PageReadKind::NoPriceStart}},
+        {"an error page",
+         {503, "text/html", "<h1>Service Unavailable</h1>"},
+         Kept{"111", "<h1>Service Unavailable</h1>", PageReadKind::NoLabel}},
+        {"a page in Windows-1252, kept as the UTF-8 the readers read",
+         {200, "text/html; charset=windows-1252", "<p>Caf\xE9</p>"},
+         Kept{"111", "<p>Caf\xC3\xA9</p>", PageReadKind::NoLabel}},
+        {"a price", {200, "text/html", pageWithPrice("5.00")}, std::nullopt},
+        {"a removed listing",
+         {200, "text/html", "This listing (111) has been removed."},
+         std::nullopt},
+        {"an unknown charset", {200, "text/html; charset=x-none", "<p>nothing</p>"}, std::nullopt},
+        {"a page over its size limit", {200, "text/html", "", BodyProblem::TooLarge}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.clear();
+        answers[us("111")] = c.answer;
+
+        setRows({{"111", "1.00"}});
+        statuses.clear();
+        pauses.clear();
+        runPass(false);
+        const std::vector<std::string> statusesUnkept = statuses;
+        const std::vector<int> pausesUnkept = pauses;
+
+        setRows({{"111", "1.00"}});
+        statuses.clear();
+        pauses.clear();
+        std::vector<Kept> kept;
+        bool insideWindow = false;
+        PricePassHooks h = hooks();
+        h.onWindow = [&](const std::function<void()>& fn) {
+            insideWindow = true;
+            fn();
+            insideWindow = false;
+            return true;
+        };
+        h.keepUnreadablePage = [&](const std::string& itemId, const std::string& page,
+                                   PageReadKind outcome) {
+            EXPECT_FALSE(insideWindow);
+            kept.push_back({itemId, page, outcome});
+        };
+        EXPECT_EQ(runPricePass(table, false, sites, state, h), PricePassOutcome::Done);
+
+        EXPECT_EQ(kept, c.kept ? std::vector<Kept>{*c.kept} : std::vector<Kept>{});
+        EXPECT_EQ(statuses, statusesUnkept);
+        EXPECT_EQ(pauses, pausesUnkept);
+    }
 }
 
 } // namespace

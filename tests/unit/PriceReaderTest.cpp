@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -171,6 +175,142 @@ TEST(FindPriceStartTest, GivesPagePositions) {
     EXPECT_EQ(FindPriceStart(page, label), page.find("US $"));
     EXPECT_EQ(FindPriceStart(page, page.size()), std::nullopt);
     EXPECT_EQ(FindPriceStart(page, page.size() + 10), std::nullopt);
+}
+
+// The price start as the reading has always defined it: every scanned position compared with
+// every marker in turn. The reading passes over positions whose byte starts no marker; it must
+// find the same start in every page.
+std::optional<std::size_t> literalPriceStart(std::string_view page, std::size_t labelPosition) {
+    struct Marker {
+        std::string_view tested;
+        std::string_view full;
+        char answer; // 'f' first occurrence, 's' scanned position, 't' after the last tag
+    };
+    static constexpr std::array<std::pair<std::string_view, std::size_t>, 6> anchors = {{
+        {"itemprop=\"price\"", 16},
+        {"content=\"GBP\"", 13},
+        {"content=\"AUD\"", 13},
+        {"content=\"EUR\"", 13},
+        {"content=\"CAD\"", 13},
+        {"content=\"CHF\"", 13},
+    }};
+    static constexpr std::array<Marker, 18> markers = {{
+        {"EUR", "EUR", 'f'},
+        {"AUD", "AUD", 'f'},
+        {"AU $", "AU $", 'f'},
+        {"AU</", "AU</font> $", 'f'},
+        {"US $", "US $", 'f'},
+        {"US</", "US</font> $", 'f'},
+        {"GBP", "GBP", 'f'},
+        {"C $", "C $", 'f'},
+        {"C</f", "C</font>", 'f'},
+        {"CHF", "CHF", 'f'},
+        {"163;", "163;", 'f'},
+        {"\xC2\xA3", "\xC2\xA3", 's'},
+        {"MYR", "MYR", 'f'},
+        {"PHP", "PHP", 'f'},
+        {"PLN<", "PLN<", 't'},
+        {"S$ ", "S$ ", 'f'},
+        {"SGD", "SGD", 'f'},
+        {"INR ", "INR ", 'f'},
+    }};
+    if (labelPosition > page.size())
+        return std::nullopt;
+    const std::string_view window = page.substr(labelPosition, 1024);
+    std::size_t scanStart = 0;
+    for (const auto& [text, skip] : anchors) {
+        if (const std::size_t at = window.find(text); at != std::string_view::npos) {
+            scanStart = at + skip;
+            break;
+        }
+    }
+    const auto found = [](std::size_t at) -> std::optional<std::size_t> {
+        return at == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(at);
+    };
+    for (std::size_t scanned = scanStart; scanned < std::min(window.size(), scanStart + 512);
+         ++scanned) {
+        for (const Marker& marker : markers) {
+            if (!window.substr(scanned).starts_with(marker.tested))
+                continue;
+            if (marker.answer == 'f')
+                return found(page.find(marker.full, labelPosition + scanStart));
+            if (marker.answer == 's')
+                return labelPosition + scanned;
+            std::size_t after = scanStart + 1;
+            for (std::size_t at = scanned; at > scanStart; --at) {
+                if (window[at - 1] == '>') {
+                    after = at;
+                    break;
+                }
+            }
+            return labelPosition + after;
+        }
+    }
+    return found(page.find("DetailsCurrentBidValue", labelPosition + scanStart));
+}
+
+TEST(FindPriceStartTest, FindsWhatComparingEveryMarkerEverywhereFinds) {
+    // Pages made of markers, their pieces and their near misses, anchors and filler.
+    const std::vector<std::string> pieces = {"EUR",
+                                             "AUD",
+                                             "AU $",
+                                             "AU</font> $",
+                                             "AU</span>",
+                                             "US $",
+                                             "US</font> $",
+                                             "US</b>",
+                                             "GBP",
+                                             "C $",
+                                             "C</font>",
+                                             "C</b>",
+                                             "CHF",
+                                             "163;",
+                                             "&#163;",
+                                             "\xC2\xA3",
+                                             "\xC2",
+                                             "MYR",
+                                             "PHP",
+                                             "PLN<",
+                                             "PLN",
+                                             "S$ ",
+                                             "SGD",
+                                             "INR ",
+                                             "INR",
+                                             "itemprop=\"price\"",
+                                             "content=\"GBP\"",
+                                             "content=\"EUR\"",
+                                             "content=\"CHF\"",
+                                             "DetailsCurrentBidValue",
+                                             "<b>",
+                                             ">",
+                                             "<",
+                                             " ",
+                                             "12.50",
+                                             "x",
+                                             "E",
+                                             "U",
+                                             "A",
+                                             "C",
+                                             "S",
+                                             "P",
+                                             "M",
+                                             "I",
+                                             "1",
+                                             "\0",
+                                             std::string(200, 'x'),
+                                             std::string(300, ' ')};
+    std::mt19937 random(20240102);
+    for (int page = 0; page < 400; ++page) {
+        std::string text;
+        const std::size_t length = random() % 2500;
+        while (text.size() < length)
+            text += pieces[random() % pieces.size()];
+        for (int probe = 0; probe < 40; ++probe) {
+            const std::size_t label = random() % (text.size() + 3);
+            ASSERT_EQ(FindPriceStart(text, label), literalPriceStart(text, label))
+                << "page " << page << " label at " << label;
+        }
+    }
 }
 
 TEST(PriceTextFromTest, RunOfDigitsPointsAndCommas) {
