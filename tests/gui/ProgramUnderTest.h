@@ -28,6 +28,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 // The whole program's windows, created in the program's order against a stand-in service, in a
 // working folder of their own. The secret store is the null one: these tests run without a
@@ -35,6 +37,10 @@
 class ProgramTest : public StandinTest {
 protected:
     void SetUp() override {
+        // Pages kept for support go to a data folder of the test's own, not the user's.
+        if (const char* dataHome = std::getenv("XDG_DATA_HOME"))
+            m_previousDataHome = dataHome;
+        setenv("XDG_DATA_HOME", m_dataHome.path({}).c_str(), 1);
         m_previousFolder = QDir::currentPath();
         QDir::setCurrent(qpath(m_folder, {}));
     }
@@ -42,6 +48,10 @@ protected:
     void TearDown() override {
         closeProgram();
         QDir::setCurrent(m_previousFolder);
+        if (m_previousDataHome)
+            setenv("XDG_DATA_HOME", m_previousDataHome->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
         StandinTest::TearDown();
     }
 
@@ -126,7 +136,9 @@ protected:
     }
 
     TempFolder m_folder;
+    TempFolder m_dataHome;
     QString m_previousFolder;
+    std::optional<std::string> m_previousDataHome;
     bool m_workersStopped = false;
     // The test's own session, made before the windows and kept after them.
     Session m_session;

@@ -2,6 +2,7 @@
 // between the sites, failures, and what the pass changes in the table.
 
 #include "StandinFixture.h"
+#include "TempFolder.h"
 
 #include "prices/ItemPageHistory.h"
 #include "prices/ItemPageTransport.h"

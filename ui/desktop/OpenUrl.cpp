@@ -25,6 +25,14 @@ bool openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
+bool openFolder(const QString& path) {
+    // A folder of the program's own: the only file address the program opens.
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (currentOpener())
+        return currentOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
 void setUrlOpener(UrlOpener opener) {
     currentOpener() = std::move(opener);
 }

@@ -9,6 +9,9 @@
 // and false returned. The result of the desktop's open action is otherwise not reported.
 bool openUrl(const QUrl& url);
 
+// Shows a folder of the program's own (never a path from outside) in the file manager.
+bool openFolder(const QString& path);
+
 // Replaces the desktop's open action, so tests can see what would be opened without starting a
 // browser. An empty function puts the desktop's action back.
 using UrlOpener = std::function<bool(const QUrl&)>;

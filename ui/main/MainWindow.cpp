@@ -1,5 +1,6 @@
 #include "main/MainWindow.h"
 
+#include "desktop/OpenUrl.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BackupUploadDialog.h"
 #include "dialogs/EditSnipeDialog.h"
@@ -88,6 +89,8 @@ void MainWindow::buildMenus() {
     uploadToolAction = tools->addAction(QStringLiteral("Upload Tool"));
     importEbayWatchlistAction = tools->addAction(QStringLiteral("Import eBay Watchlist"));
     importVemloWatchlistAction = tools->addAction(QStringLiteral("Import Vemlo Watchlist"));
+    tools->addSeparator();
+    openSupportFolderAction = tools->addAction(QStringLiteral("Open support folder"));
     aboutAction = menuBar()->addAction(QStringLiteral("&About"));
 
     connect(loginAction, &QAction::triggered, this, [this] { showInFront(m_dialogs.login); });
@@ -102,6 +105,7 @@ void MainWindow::buildMenus() {
             [this] { importEbayWatchlist(); });
     connect(importVemloWatchlistAction, &QAction::triggered, this,
             [this] { importVemloWatchlist(); });
+    connect(openSupportFolderAction, &QAction::triggered, this, [this] { openSupportFolder(); });
     connect(aboutAction, &QAction::triggered, this, [this] {
         if (m_dialogs.about != nullptr)
             m_dialogs.about->exec();
@@ -230,6 +234,21 @@ void MainWindow::importEbayWatchlist() {
 
 void MainWindow::importVemloWatchlist() {
     importWatchlist(false);
+}
+
+void MainWindow::openSupportFolder() {
+    const std::optional<SupportPages>& pages = d->operations->supportPages();
+    if (!pages) {
+        showErrorBox(QStringLiteral("There is no support folder: neither XDG_DATA_HOME nor HOME "
+                                    "names a folder."));
+        return;
+    }
+    // Made before any page was kept, so that the file manager has something to show.
+    if (Status made = pages->createFolder(); !made) {
+        showErrorBox(QString::fromStdString(made.error().message));
+        return;
+    }
+    openFolder(QString::fromStdString(pages->folder()));
 }
 
 void MainWindow::importWatchlist(bool ebay) {

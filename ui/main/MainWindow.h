@@ -66,6 +66,8 @@ public:
     void purgeCompletedAuctions();
     void importEbayWatchlist();
     void importVemloWatchlist();
+    // Opens the folder of item pages kept for support in the desktop's file manager.
+    void openSupportFolder();
     // The group list's choice: only an ungrouped snipe of a mirror subscriber has a mirror
     // offset.
     void groupChanged();
@@ -142,6 +144,7 @@ public:
     QAction* uploadToolAction = nullptr;
     QAction* importEbayWatchlistAction = nullptr;
     QAction* importVemloWatchlistAction = nullptr;
+    QAction* openSupportFolderAction = nullptr;
     QAction* aboutAction = nullptr;
 
 protected:

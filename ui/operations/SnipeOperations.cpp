@@ -24,6 +24,8 @@ SnipeOperations::SnipeOperations(Session& session, const Endpoints& endpoints,
       m_refreshWorker([this](ThreadComponent& c) { runRefreshWorker(c); }, workerFailed()),
       m_changeWorker([this](ThreadComponent& c) { runChangeWorker(c); }, workerFailed()),
       m_clock([this](ThreadComponent& c) { runClock(c); }, workerFailed()) {
+    if (Result<std::string> folder = supportFolderFromEnvironment())
+        m_supportPages.emplace(std::move(folder).value());
     for (auto& endTime : m_table.EndTimes)
         endTime.store(0);
     m_session.prices.lastPriceRefresh.store(0);
@@ -227,6 +229,13 @@ void SnipeOperations::refreshPrices() {
     };
     hooks.stopRequested = [this] { return m_handOff.isClosing(); };
     hooks.serverNow = [this] { return m_session.clock.now(); };
+    hooks.keepUnreadablePage = [this](const std::string& itemId, const std::string& page,
+                                      PageReadKind outcome) {
+        // A page that cannot be kept costs the user nothing but the copy: the pass goes on and
+        // its status texts stay as they are.
+        if (m_supportPages)
+            (void)m_supportPages->keep(itemId, page, std::chrono::system_clock::now(), outcome);
+    };
     PriceCycle& cycle = m_session.prices;
     PriceRefreshState state{cycle.lastPriceRefresh, cycle.priceRefreshRow, cycle.priceChanged,
                             m_pageReads};

@@ -2,11 +2,13 @@
 
 #include "base/ThreadComponent.h"
 #include "prices/ItemPageHistory.h"
+#include "prices/SupportPages.h"
 #include "table/SnipeTable.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class OperationRunner;
@@ -58,6 +60,9 @@ public:
     void refreshStatus(const OperationToken& running);
 
     SnipeTable& table() { return m_table; }
+    // Where pages that neither price reader can read are kept, for the user to send to support;
+    // none when the user's data folder cannot be worked out.
+    const std::optional<SupportPages>& supportPages() const { return m_supportPages; }
     OperationRunner& runner() { return *m_runner; }
 
 private:
@@ -103,6 +108,7 @@ private:
     // What the passes read from each item's page; outlives the table's rebuilds. Touched on
     // the window thread only, where the table is.
     ItemPageHistory m_pageReads;
+    std::optional<SupportPages> m_supportPages;
     std::unique_ptr<OperationRunner> m_runner;
     // One price pass at a time: the scheduler's and the refresh thread's share the refresh
     // state and the row being read. Declared before the workers, so it outlives them. A plain
