@@ -13,8 +13,10 @@ ItemPageHistory::Entry& ItemPageHistory::entryOf(const std::string& itemId, std:
 void ItemPageHistory::recordRead(const std::string& itemId, std::int32_t at,
                                  const std::optional<std::string>& price) {
     Entry& entry = entryOf(itemId, at);
+    // Assigned whole: clang will not default-construct a nested struct with member initializers
+    // through optional::emplace.
     if (!entry.read)
-        entry.read.emplace();
+        entry.read = LastRead{at, std::nullopt};
     entry.read->at = at;
     if (price && !price->empty())
         entry.read->price = *price;
