@@ -163,13 +163,7 @@ TEST_F(ProgramTest, WhatThePagesSaidOutlivesARefresh) {
 
     // Moments after that pass nothing is due: both pages were read, both auctions a day away.
     standin().clearLog();
-    std::atomic<bool> finished{false};
-    std::thread pass([this, &finished] {
-        mainWindow->operations().refreshPrices();
-        finished.store(true);
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), kWait);
-    pass.join();
+    ASSERT_NO_FATAL_FAILURE(runPricePassOnWorker());
     EXPECT_EQ(itemPageRequests(standin()), 0);
 
     // Pages that show no price from now on, so that only the rebuild could change a cell.

@@ -26,10 +26,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 // The whole program's windows, created in the program's order against a stand-in service, in a
 // working folder of their own. The secret store is the null one: these tests run without a
@@ -126,6 +128,19 @@ protected:
         m_workersStopped = mainWindow->workersStopped();
         mainWindow = nullptr;
         m_windows.reset();
+    }
+
+    // One price pass on a worker, as the scheduler runs it: the pass hands its steps to this,
+    // the window thread, which runs events until the pass has ended.
+    void runPricePassOnWorker() {
+        std::atomic<bool> finished{false};
+        std::thread pass([this, &finished] {
+            mainWindow->operations().refreshPrices();
+            finished.store(true);
+        });
+        const bool ended = QTest::qWaitFor([&finished] { return finished.load(); }, kWait);
+        pass.join();
+        ASSERT_TRUE(ended) << "the price pass did not end";
     }
 
     std::vector<std::string> apiQueries() {

@@ -51,14 +51,7 @@ TEST_F(SupportFolderTest, APageNoReaderCanReadIsKeptUnderItsItemAndTheMenuOpensT
     standin().setFault(std::string("itempage:") + standinScenarios::kTelescope,
                        FaultSpec{"error-page", 404});
     prices.variableRefresh.store(false);
-    // On a worker, as the scheduler runs it: the pass hands its steps to this thread.
-    std::atomic<bool> finished{false};
-    std::thread pass([this, &finished] {
-        mainWindow->operations().refreshPrices();
-        finished.store(true);
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), kWait);
-    pass.join();
+    ASSERT_NO_FATAL_FAILURE(runPricePassOnWorker());
 
     // The pass after the log-in's refresh may read the page too: every read is kept.
     const std::vector<std::string> kept = keptFiles();

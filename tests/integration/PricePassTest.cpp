@@ -1,6 +1,7 @@
 // A price pass against the stand-in's item pages over real HTTP on loopback: the fallback
 // between the sites, failures, and what the pass changes in the table.
 
+#include "GzipFile.h"
 #include "StandinFixture.h"
 #include "TempFolder.h"
 
@@ -11,7 +12,6 @@
 #include "table/SnipeTable.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <deque>
@@ -110,19 +110,6 @@ protected:
     int repaints = 0;
     std::function<void(const std::string&, const std::string&, PageReadKind)> keepUnreadablePage;
 };
-
-std::string gunzipFile(const std::string& path) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return "(not opened)";
-    std::string out;
-    char chunk[65536];
-    int got = 0;
-    while ((got = gzread(file, chunk, sizeof chunk)) > 0)
-        out.append(chunk, static_cast<std::size_t>(got));
-    gzclose(file);
-    return got < 0 ? "(damaged)" : out;
-}
 
 TEST_F(PricePassStandinTest, ReadsEveryRowFromTheUnitedStatesSite) {
     setRows({{"201", ""}, {"203", "39.00"}});

@@ -1,5 +1,6 @@
 #include "prices/SupportPages.h"
 
+#include "GzipFile.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,20 +38,6 @@ protected:
 
     TempFolder m_base;
 };
-
-// The file as zlib's own gzip reader gives it back.
-std::string gunzipFile(const std::string& path) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return "(not opened)";
-    std::string out;
-    char chunk[65536];
-    int got = 0;
-    while ((got = gzread(file, chunk, sizeof chunk)) > 0)
-        out.append(chunk, static_cast<std::size_t>(got));
-    gzclose(file);
-    return got < 0 ? "(damaged)" : out;
-}
 
 fs::perms modeOf(const std::string& path) {
     return fs::status(path).permissions() & fs::perms::all;
