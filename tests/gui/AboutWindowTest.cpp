@@ -1,6 +1,7 @@
 #include "LogoFiles.h"
 #include "desktop/OpenUrl.h"
 #include "dialogs/AboutDialog.h"
+#include "widgets/LogoImage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -66,14 +67,19 @@ TEST_F(AboutWindow, ClickingTheSupportAddressWritesToSupport) {
     EXPECT_FALSE(about.isVisible());
 }
 
-TEST_F(AboutWindow, TheLogoIsShownWhenItIsAPictureAndTheWindowOpensEitherWay) {
+TEST_F(AboutWindow, TheLogoIsShownWhenItIsAPictureAndTheProgramsIconWhenThereIsNone) {
+    const QImage icon =
+        QImage(kProgramIconResource).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(icon.size(), QSize(48, 48)) << "the icon is compiled into the window library";
+    enum class Shown { Nothing, Logo, Icon };
     struct Case {
         const char* name;
         int logo; // 0 none, 1 picture, 2 broken file
-        bool pictureShown;
+        Shown shown;
     };
-    for (const Case& c :
-         std::vector<Case>{{"none", 0, false}, {"picture", 1, true}, {"broken", 2, false}}) {
+    for (const Case& c : std::vector<Case>{{"none", 0, Shown::Icon},
+                                           {"picture", 1, Shown::Logo},
+                                           {"broken", 2, Shown::Nothing}}) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         if (c.logo == 1)
@@ -83,14 +89,23 @@ TEST_F(AboutWindow, TheLogoIsShownWhenItIsAPictureAndTheWindowOpensEitherWay) {
         AboutDialog about(nullptr, qpath(folder, "vemlo_logo.tif"));
         about.show();
         EXPECT_TRUE(about.isVisible());
+        EXPECT_EQ(about.logo->geometry(), QRect(72, 8, 161, 57));
         const QPixmap logo = about.logo->pixmap();
-        EXPECT_EQ(!logo.isNull(), c.pictureShown);
-        if (c.pictureShown) {
+        EXPECT_EQ(logo.isNull(), c.shown == Shown::Nothing);
+        EXPECT_FALSE(about.logo->hasScaledContents());
+        const QImage shot = about.logo->grab().toImage();
+        if (c.shown == Shown::Logo) {
             EXPECT_EQ(logo.size(), QSize(300, 100));
-            EXPECT_FALSE(about.logo->hasScaledContents());
             // The top-left pixel of the box is the picture's own.
-            const QImage shot = about.logo->grab().toImage();
             EXPECT_EQ(shot.pixelColor(0, 0), QColor(200, 30, 30));
+        }
+        if (c.shown == Shown::Icon) {
+            EXPECT_EQ(logo.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), icon);
+            // Centred in the box at its own size: the box's middle is the icon's middle, and
+            // the box's corner is the window behind it.
+            const QPoint offset((161 - 48) / 2, (57 - 48) / 2);
+            EXPECT_EQ(shot.pixelColor(offset + QPoint(24, 24)), icon.pixelColor(24, 24));
+            EXPECT_EQ(shot.pixelColor(0, 0), about.palette().color(QPalette::Window));
         }
     }
 }

@@ -18,7 +18,8 @@ AboutDialog::AboutDialog(QWidget* parent, const QString& logoPath) : QDialog(par
 
     logo = new QLabel(this);
     logo->setGeometry(72, 8, 161, 57);
-    loadLogo(logo, logoPath.isEmpty() ? kLogoFileName : logoPath);
+    if (!loadLogo(logo, logoPath.isEmpty() ? kLogoFileName : logoPath))
+        showProgramIcon(logo);
 
     nameLabel = addLabel(this, QStringLiteral("Vemlo Desktop Manager"), 96, 85);
     versionLabel = addLabel(this, QStringLiteral("Version 2.1.0"), 121, 104);

@@ -20,3 +20,12 @@ bool loadLogo(QLabel* image, const QString& path) {
     }
     return true;
 }
+
+void showProgramIcon(QLabel* image) {
+    // Naming the icon's resource here is what links it in from this static library; doing it
+    // again is harmless.
+    Q_INIT_RESOURCE(program);
+    image->setScaledContents(false);
+    image->setAlignment(Qt::AlignCenter);
+    image->setPixmap(QPixmap(kProgramIconResource));
+}

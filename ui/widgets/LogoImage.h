@@ -12,3 +12,7 @@ inline const QString kLogoFileName = QStringLiteral("vemlo_logo.tif");
 // reported. Returns whether the file could be opened, which is what the windows place their
 // texts by.
 bool loadLogo(QLabel* image, const QString& path);
+
+// The program's own icon, centred in `image`: what a window shows where no logo file is present.
+inline const QString kProgramIconResource = QStringLiteral(":/icons/vemlo-48.png");
+void showProgramIcon(QLabel* image);
