@@ -1,10 +1,18 @@
 #include "main/VemloApplication.h"
 
 #include "widgets/ErrorBox.h"
+#include "widgets/LogoImage.h"
+
+#include <QIcon>
 
 #include <exception>
 
-VemloApplication::VemloApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+VemloApplication::VemloApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The taskbar and the window manager show the program's own icon, and a desktop can tie the
+    // windows to the installed desktop entry.
+    setWindowIcon(QIcon(kProgramIconResource));
+    setDesktopFileName(QStringLiteral("vemlo"));
+}
 
 bool VemloApplication::notify(QObject* receiver, QEvent* event) {
     try {
