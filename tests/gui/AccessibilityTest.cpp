@@ -12,7 +12,9 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -442,4 +444,34 @@ TEST_F(AccessibilityTest, TheWindowsKeysReachWhatTheMouseReaches) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(opened[1].startsWith("mailto:")) << opened[1].toStdString();
     aboutDialog->hide();
+}
+
+// The menu key opens the grid's menu on the current row (a desktop puts a keyboard's menu at
+// the focused widget's cursor rectangle, the current cell for a grid), and the menu is worked
+// with the arrows and Enter.
+TEST_F(AccessibilityTest, TheMenuKeyOpensTheGridsMenuOnTheCurrentRow) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_TRUE(showActive(mainWindow));
+    const int watch = rowOf(kWatch);
+    ASSERT_GT(watch, 1);
+    mainWindow->selectRow(watch);
+    mainWindow->grid->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QString offered;
+    QTimer::singleShot(100, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (QAction* action : menu->actions())
+            offered += action->text() + QStringLiteral("|");
+        // Up from no choice is the last entry, "Copy item id".
+        QTest::keyClick(menu, Qt::Key_Up);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QPoint at = mainWindow->grid->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, mainWindow->grid->mapToGlobal(at));
+    QApplication::sendEvent(mainWindow->grid, &menuKey);
+    EXPECT_EQ(offered, "Edit|Delete||Open item page|Copy item id|");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kWatch);
+    EXPECT_EQ(mainWindow->currentSnipeRow(), watch);
 }
