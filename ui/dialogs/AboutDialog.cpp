@@ -3,10 +3,12 @@
 #include "desktop/AppFonts.h"
 #include "desktop/OpenUrl.h"
 #include "dialogs/ServiceContacts.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/FixedLayout.h"
 #include "widgets/LogoImage.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -47,6 +49,25 @@ AboutDialog::AboutDialog(QWidget* parent, const QString& logoPath) : QDialog(par
     closeButton = new QPushButton(QStringLiteral("Close"), this);
     closeButton->setGeometry(121, 169, 75, 25);
     connect(closeButton, &QPushButton::clicked, this, [this] { closeClicked(); });
+    setUpKeyboardAndAccessibility();
+}
+
+void AboutDialog::setUpKeyboardAndAccessibility() {
+    describeControl(this, windowTitle(), QStringLiteral("About Vemlo Desktop Manager"));
+    describeControl(logo, QStringLiteral("Vemlo logo"), QStringLiteral("The Vemlo logo"));
+    describeControl(nameLabel, nameLabel->text(), QStringLiteral("The program's name"));
+    describeControl(versionLabel, versionLabel->text(), QStringLiteral("The program's version"));
+    describeControl(copyrightLabel, copyrightLabel->text(),
+                    QStringLiteral("The program's copyright"));
+    describeControl(supportAddressLabel, supportAddressLabel->text(),
+                    QStringLiteral("Writes a mail to support; Enter or Space opens it"));
+    describeControl(closeButton, closeButton->text(),
+                    QStringLiteral("Closes the window (Enter or Escape)"));
+    // The address is a link: the keyboard reaches it as it reaches the button.
+    supportAddressLabel->setFocusPolicy(Qt::StrongFocus);
+    closeButton->setDefault(true);
+    setTabOrder(closeButton, supportAddressLabel);
+    closeButton->setFocus(Qt::OtherFocusReason);
 }
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -54,6 +75,13 @@ bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         mailSupport();
         return true;
+    }
+    if (watched == supportAddressLabel && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            mailSupport();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

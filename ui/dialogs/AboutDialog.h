@@ -22,6 +22,10 @@ public:
     QLabel* supportAddressLabel = nullptr;
     QPushButton* closeButton = nullptr;
 
+private:
+    // Names and descriptions for assistive technology, the tab order and the keys.
+    void setUpKeyboardAndAccessibility();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

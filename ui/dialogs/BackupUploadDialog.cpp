@@ -8,6 +8,7 @@
 #include "service/Account.h"
 #include "service/BackupUpload.h"
 #include "service/UploadForm.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/FixedLayout.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <pthread.h>
 
@@ -113,7 +115,36 @@ BackupUploadDialog::BackupUploadDialog(const Account& account, const Endpoints& 
     statusTextPanel = addPanel(statusArea);
     statusTextPanel->setGeometry(kPanelWidth, 0, kClientWidth - kPanelWidth, kStatusBarHeight);
 
+    setUpKeyboardAndAccessibility();
     d->uploadThread.start();
+}
+
+void BackupUploadDialog::setUpKeyboardAndAccessibility() {
+    describeControl(this, windowTitle(), QStringLiteral("Sends a backup file of snipes to Vemlo"));
+    describeControl(uploadButton, uploadButton->text(),
+                    QStringLiteral("Chooses a backup file and sends it (Enter)"));
+    describeControl(closeCancelButton, QStringLiteral("Close or Cancel"),
+                    QStringLiteral("Closes the window, or cancels the upload under way "
+                                   "(Escape)"));
+    describeControl(progressBar, QStringLiteral("Upload progress"),
+                    QStringLiteral("How much of the file has been read"));
+    describeControl(linesLabel, QStringLiteral("Lines read"),
+                    QStringLiteral("Lines read of the lines in the file"));
+    describeControl(statusArea, QStringLiteral("Status bar"),
+                    QStringLiteral("What the upload is doing"));
+    describeControl(blankStatusPanel, QStringLiteral("Status panel"), QStringLiteral("Left empty"));
+    describeControl(statusTextPanel, QStringLiteral("Upload status"),
+                    QStringLiteral("What the upload is doing or has done"));
+    uploadButton->setDefault(true);
+    setTabOrder(uploadButton, closeCancelButton);
+    // Escape does what the second button does: closing an idle window would be what a dialog's
+    // Escape does anyway, but hiding the window of an upload under way would leave nothing to
+    // cancel it with.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (closeCancelButton->isEnabled())
+            closeCancelButton->click();
+    });
 }
 
 BackupUploadDialog::~BackupUploadDialog() {

@@ -51,6 +51,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Names and descriptions for assistive technology, the tab order and the keys.
+    void setUpKeyboardAndAccessibility();
     void showReady();
     // The buttons of a window with no upload under way.
     void showIdleButtons();

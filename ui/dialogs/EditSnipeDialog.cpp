@@ -5,6 +5,7 @@
 #include "service/AddRequest.h"
 #include "table/EditDeadline.h"
 #include "table/SnipeTable.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ChoiceLists.h"
 #include "widgets/FixedLayout.h"
 
@@ -86,6 +87,52 @@ EditSnipeDialog::EditSnipeDialog(const Account& account, const SnipeTable& table
     updateButton = new QPushButton(QStringLiteral("Update"), this);
     updateButton->setGeometry(281, 129, 75, 25);
     connect(updateButton, &QPushButton::clicked, this, [this] { update(); });
+    setUpKeyboardAndAccessibility();
+}
+
+void EditSnipeDialog::setUpKeyboardAndAccessibility() {
+    describeControl(this, windowTitle(), QStringLiteral("Changes a snipe already on Vemlo"));
+    const std::pair<QLabel*, QWidget*> fields[] = {{itemIdLabel, itemIdEdit},
+                                                   {maxBidLabel, maxBidEdit},
+                                                   {groupLabel, groupList},
+                                                   {mainOffsetLabel, mainOffsetList},
+                                                   {mirrorOffsetLabel, mirrorOffsetList},
+                                                   {commentLabel, commentEdit}};
+    for (const auto& [label, field] : fields) {
+        const QString name = label->text().chopped(1); // without its colon
+        describeControl(label, name + QStringLiteral(" label"),
+                        QStringLiteral("Names the field beside it"));
+        // The labels' texts stay as they are: a buddy without a mnemonic only ties each label
+        // to its field for assistive technology.
+        label->setBuddy(field);
+        field->setAccessibleName(name);
+    }
+    itemIdEdit->setAccessibleDescription(QStringLiteral("The item of the snipe; it is shown, "
+                                                        "never changed"));
+    maxBidEdit->setAccessibleDescription(QStringLiteral("The most the snipe may bid; Enter "
+                                                        "updates the snipe"));
+    groupList->setAccessibleDescription(QStringLiteral("The snipe's group, or no group"));
+    mainOffsetList->setAccessibleDescription(
+        QStringLiteral("Seconds before the auction's end the main server bids"));
+    mirrorOffsetList->setAccessibleDescription(
+        QStringLiteral("Seconds before the auction's end the mirror server bids; for mirror "
+                       "subscribers' ungrouped snipes"));
+    commentEdit->setAccessibleDescription(QStringLiteral("A note kept with the snipe"));
+    describeControl(timeToEndHeading, QStringLiteral("Time To End heading"),
+                    QStringLiteral("Names the time left below it"));
+    describeControl(timeToEndLabel, QStringLiteral("Time To End"),
+                    QStringLiteral("How long the auction has left"));
+    describeControl(timeToEditLabel, QStringLiteral("Time to edit"),
+                    QStringLiteral("How long the snipe can still be changed"));
+    describeControl(updateButton, updateButton->text(),
+                    QStringLiteral("Sends the changed snipe to Vemlo (Enter); Escape closes the "
+                                   "window without changing it"));
+    updateButton->setDefault(true);
+    setTabOrder(maxBidEdit, groupList);
+    setTabOrder(groupList, mainOffsetList);
+    setTabOrder(mainOffsetList, mirrorOffsetList);
+    setTabOrder(mirrorOffsetList, commentEdit);
+    setTabOrder(commentEdit, updateButton);
 }
 
 EditSnipeDialog::~EditSnipeDialog() = default;

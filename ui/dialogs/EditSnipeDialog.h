@@ -69,6 +69,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Names and descriptions for assistive technology, the tab order and the keys.
+    void setUpKeyboardAndAccessibility();
+
     const Account& m_account;
     const SnipeTable& m_table;
     std::function<int()> m_chosenRow;

@@ -6,6 +6,7 @@
 #include "net/Endpoints.h"
 #include "service/Account.h"
 #include "text/UrlCoding.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/FixedLayout.h"
 
@@ -54,6 +55,32 @@ LoginDialog::LoginDialog(Account& account, QWidget* parent)
     okButton->setDefault(true);
 
     connect(okButton, &QPushButton::clicked, this, [this] { acceptLogin(); });
+    setUpKeyboardAndAccessibility();
+}
+
+void LoginDialog::setUpKeyboardAndAccessibility() {
+    describeControl(this, windowTitle(), QStringLiteral("Your Vemlo login"));
+    describeControl(userNameLabel, QStringLiteral("Vemlo Username label"),
+                    QStringLiteral("Names the user name field beside it"));
+    describeControl(userNameEdit, QStringLiteral("Vemlo Username"),
+                    QStringLiteral("The user name of your Vemlo account"));
+    describeControl(passwordLabel, QStringLiteral("Vemlo Password label"),
+                    QStringLiteral("Names the password field beside it"));
+    describeControl(passwordEdit, QStringLiteral("Vemlo Password"),
+                    QStringLiteral("The password of your Vemlo account; Enter logs in"));
+    describeControl(rememberCheck, rememberCheck->text(),
+                    QStringLiteral("Keeps the login for the next start, the password in the "
+                                   "system's secret store"));
+    describeControl(okButton, okButton->text(),
+                    QStringLiteral("Logs in with this user name and password (Enter); Escape "
+                                   "closes the window"));
+    // The labels' texts stay as they are: a buddy without a mnemonic only ties each label to
+    // its field for assistive technology.
+    userNameLabel->setBuddy(userNameEdit);
+    passwordLabel->setBuddy(passwordEdit);
+    setTabOrder(userNameEdit, passwordEdit);
+    setTabOrder(passwordEdit, rememberCheck);
+    setTabOrder(rememberCheck, okButton);
 }
 
 LoginDialog::~LoginDialog() = default;

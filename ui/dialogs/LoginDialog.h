@@ -65,6 +65,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Names and descriptions for assistive technology, the tab order and the keys.
+    void setUpKeyboardAndAccessibility();
     void rememberLogin(const std::string& userName, const std::string& password);
     void forgetLogin(const Login& typed);
     void forgetPasswords(const RememberedLogin& remembered, const Login& typed);

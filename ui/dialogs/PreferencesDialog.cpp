@@ -2,6 +2,7 @@
 
 #include "prices/PriceCycle.h"
 #include "prices/RefreshIntervalChoice.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/FixedLayout.h"
 
 #include <QComboBox>
@@ -25,6 +26,7 @@ PreferencesDialog::PreferencesDialog(PriceCycle& prices, QWidget* parent)
     okButton->setGeometry(98, 72, 75, 25);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, [this] { applyChoice(); });
+    setUpKeyboardAndAccessibility();
 }
 
 void PreferencesDialog::applyChoice() {
@@ -34,4 +36,19 @@ void PreferencesDialog::applyChoice() {
     m_prices.intervalSeconds.store(choice.intervalSeconds);
     m_prices.variableRefresh.store(choice.variableRefresh);
     hide();
+}
+
+void PreferencesDialog::setUpKeyboardAndAccessibility() {
+    describeControl(this, windowTitle(), QStringLiteral("How often the prices are read again"));
+    describeControl(intervalLabel, QStringLiteral("Price refresh interval label"),
+                    QStringLiteral("Names the list beside it"));
+    describeControl(intervalList, QStringLiteral("Price refresh interval"),
+                    QStringLiteral("How often the prices are read again from eBay, for this "
+                                   "run"));
+    describeControl(okButton, okButton->text(),
+                    QStringLiteral("Applies the interval (Enter); Escape closes the window "
+                                   "without applying it"));
+    // The label's text stays as it is: a buddy without a mnemonic only ties it to its list.
+    intervalLabel->setBuddy(intervalList);
+    setTabOrder(intervalList, okButton);
 }

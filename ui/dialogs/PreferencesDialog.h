@@ -22,5 +22,8 @@ public:
     QPushButton* okButton = nullptr;
 
 private:
+    // Names and descriptions for assistive technology, the tab order and the keys.
+    void setUpKeyboardAndAccessibility();
+
     PriceCycle& m_prices;
 };

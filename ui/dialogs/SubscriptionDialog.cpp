@@ -5,6 +5,7 @@
 #include "dialogs/ServiceContacts.h"
 #include "login/Credentials.h"
 #include "service/SubscriptionPage.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/FixedLayout.h"
 #include "widgets/LogoImage.h"
 
@@ -77,6 +78,27 @@ SubscriptionDialog::SubscriptionDialog(QWidget* parent, const QString& logoPath)
 
     connect(notNowButton, &QPushButton::clicked, this, [this] { continueToAccount(); });
     connect(subscribeButton, &QPushButton::clicked, this, [this] { openPaymentPage(); });
+    setUpKeyboardAndAccessibility();
+}
+
+void SubscriptionDialog::setUpKeyboardAndAccessibility() {
+    describeControl(this, windowTitle(), QStringLiteral("The offer of the mirror service"));
+    describeControl(logo, QStringLiteral("Vemlo logo"), QStringLiteral("The Vemlo logo"));
+    describeControl(headingLabel, headingLabel->text(), QStringLiteral("The offer"));
+    describeControl(introLabel, introLabel->text(), QStringLiteral("Introduces the benefits"));
+    for (QLabel* benefit : {faultToleranceLabel, noAdsLabel, reliabilityLabel, snipeTimesLabel,
+                            csvLabel, groupsLabel, supportUsLabel})
+        describeControl(benefit, benefit->text(),
+                        QStringLiteral("A benefit of the mirror service"));
+    describeControl(paymentPromiseLabel, paymentPromiseLabel->text(),
+                    QStringLiteral("How payments are made"));
+    describeControl(notNowButton, notNowButton->text(),
+                    QStringLiteral("Closes the offer (Enter or Escape)"));
+    describeControl(subscribeButton, subscribeButton->text(),
+                    QStringLiteral("Opens the payment page in the browser"));
+    // Enter keeps to the account, as Escape does; paying is always a choice of its own.
+    notNowButton->setDefault(true);
+    setTabOrder(notNowButton, subscribeButton);
 }
 
 void SubscriptionDialog::setTypedUserName(std::function<std::string()> typedUserName) {

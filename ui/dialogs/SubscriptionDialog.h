@@ -39,5 +39,8 @@ public:
     QPushButton* subscribeButton = nullptr;
 
 private:
+    // Names and descriptions for assistive technology, the tab order and the keys.
+    void setUpKeyboardAndAccessibility();
+
     std::function<std::string()> m_typedUserName;
 };

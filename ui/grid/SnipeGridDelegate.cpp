@@ -1,7 +1,6 @@
 #include "grid/SnipeGridDelegate.h"
 
-#include "table/BidAmount.h"
-#include "table/SnipeTable.h"
+#include "grid/SnipeTableModel.h"
 
 #include <QPainter>
 
@@ -11,10 +10,6 @@ const QColor kOutbid(255, 255, 128);
 const QColor kOutbidSelected(225, 225, 128);
 const QColor kPlain(255, 255, 255);
 const QColor kPlainSelected(225, 225, 225);
-
-QByteArray cellOfRow(const QModelIndex& index, int column) {
-    return index.sibling(index.row(), column).data().toString().toUtf8();
-}
 
 } // namespace
 
@@ -35,10 +30,7 @@ void SnipeGridDelegate::drawCellText(QPainter* painter, const QRect& cell, const
 
 void SnipeGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    const QByteArray highBid = cellOfRow(index, ColHighBid);
-    const QByteArray maxBid = cellOfRow(index, ColMaxBid);
-    const bool outbid = isOutbid(std::string_view(highBid.constData(), highBid.size()),
-                                 std::string_view(maxBid.constData(), maxBid.size()));
+    const bool outbid = index.data(SnipeTableModel::OutbidRole).toBool();
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     painter->save();
     painter->fillRect(option.rect, background(outbid, selected));

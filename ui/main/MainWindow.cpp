@@ -14,6 +14,7 @@
 #include "operations/WindowHandOff.h"
 #include "service/ServiceCommand.h"
 #include "table/SnipeTable.h"
+#include "widgets/AccessibleText.h"
 #include "widgets/ErrorBox.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ MainWindow::MainWindow(Session& session, const Endpoints& endpoints, QWidget* pa
     m_model = new SnipeTableModel(d->operations->table(), this);
     buildControls();
     buildMenus();
+    setUpKeyboardAndAccessibility();
     resizeToClientArea();
     keepInputRowWhole();
     layoutControls();
@@ -203,6 +205,7 @@ bool MainWindow::confirmDelete(const std::string& itemId, const std::string& tit
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
+    describeMessageBox(&box);
     return box.exec() == QMessageBox::Yes;
 }
 

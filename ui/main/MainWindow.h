@@ -159,6 +159,9 @@ private:
     void logInAtStart();
     void buildControls();
     void buildMenus();
+    // Names and descriptions for assistive technology, the tab order and the window's keys
+    // (MainWindowAccessibility.cpp).
+    void setUpKeyboardAndAccessibility();
     // The window's size with its client area as designed, below the menu bar.
     void resizeToClientArea();
     void keepInputRowWhole();

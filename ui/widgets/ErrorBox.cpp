@@ -1,10 +1,13 @@
 #include "widgets/ErrorBox.h"
 
+#include "widgets/AccessibleText.h"
+
 #include <QMessageBox>
 
 void showErrorBox(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    describeMessageBox(&box);
     box.exec();
 }
 
