@@ -186,6 +186,8 @@ TEST_F(KeyboardOnlyTest, LogInAddEditAndDeleteWithKeysAlone) {
         [this] {
             EXPECT_EQ(maxBidOnStandin(kFreeItem), "35.00");
             EXPECT_EQ(standinList().size(), 6u);
+            // The next snipe can be typed at once: the focus is back at the item id.
+            EXPECT_TRUE(focusIs(mainWindow->itemIdEdit));
         });
 
     // Editing: Enter on the snipe's row opens the dialog on the maximum bid; Enter is Update.

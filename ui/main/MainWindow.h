@@ -165,6 +165,7 @@ private:
     // The window's size with its client area as designed, below the menu bar.
     void resizeToClientArea();
     void keepInputRowWhole();
+    void restoreFocus();
     // The comment row appears, and the grid moves down to make room for it.
     void showCommentRow();
     void applySettings(const SettingsAnswer& settings);

@@ -12,6 +12,7 @@
 #include "widgets/ChoiceLists.h"
 #include "widgets/FixedLayout.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -202,11 +203,13 @@ void MainWindow::clearProgressText() {
 // ---- The controls' state and the input row -------------------------------------------------
 
 void MainWindow::disableControls() {
+    d->focusBeforeDisable = QApplication::focusWidget();
     for (QWidget* control : std::initializer_list<QWidget*>{
              itemIdEdit, maxBidEdit, commentEdit, groupList, mainOffsetList, mirrorOffsetList,
              addButton, refreshButton, deleteButton, editButton, itemIdLabel, maxBidLabel,
              mainOffsetLabel, mirrorOffsetLabel, commentLabel})
         control->setEnabled(false);
+    d->focusAfterDisable = QApplication::focusWidget();
 }
 
 void MainWindow::enableControls() {
@@ -223,6 +226,19 @@ void MainWindow::enableControls() {
     if (mirror)
         mirrorOffsetLabel->setEnabled(true);
     commentLabel->setEnabled(true);
+    restoreFocus();
+}
+
+void MainWindow::restoreFocus() {
+    // Disabling the focused control moved the focus on (often into the grid); someone typing
+    // in the input row expects to go on typing there once the operation ends.
+    QWidget* before = d->focusBeforeDisable;
+    const bool moved = QApplication::focusWidget() != d->focusAfterDisable.data();
+    d->focusBeforeDisable = nullptr;
+    d->focusAfterDisable = nullptr;
+    if (before != nullptr && !moved && before->isEnabled() && before->isVisible() &&
+        before->window() == this)
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::groupChanged() {
@@ -254,6 +270,10 @@ void MainWindow::writeInputRow(const AddInput& input) {
 }
 
 void MainWindow::resetInputRow() {
+    // The next snipe starts at its item id.
+    if (d->focusBeforeDisable != nullptr && d->focusBeforeDisable->parentWidget() == m_client &&
+        qobject_cast<QLineEdit*>(d->focusBeforeDisable.data()) != nullptr)
+        d->focusBeforeDisable = itemIdEdit;
     itemIdEdit->clear();
     maxBidEdit->setText(QStringLiteral("0.00"));
     commentEdit->clear();

@@ -4,6 +4,9 @@
 #include "operations/SnipeOperations.h"
 #include "service/ServiceCommand.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 
@@ -17,4 +20,8 @@ struct MainWindow::Private {
     // The snipe the grid's current row showed before a rebuild, and its column.
     std::string currentItemBeforeRebuild;
     int currentColumnBeforeRebuild = 0;
+    // Where the keyboard focus was when the controls were disabled, and where Qt moved it then:
+    // when the user has not moved it meanwhile, enabling gives it back.
+    QPointer<QWidget> focusBeforeDisable;
+    QPointer<QWidget> focusAfterDisable;
 };
