@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
@@ -401,6 +402,43 @@ TEST_F(SortFilterWindowTest, DeleteActsOnTheSnipeShownAfterARebuildUnderTheQuest
     ASSERT_FALSE(queries.empty());
     EXPECT_EQ(queries[0], "ditemid=" + kTableId + kTail);
     EXPECT_EQ(shownIds(), (std::vector<std::string>{kWatchId, kLensId, kRecordId}));
+}
+
+// The grid's menu, opened on a row of the sorted and filtered grid, deletes the snipe shown
+// there; the table is rebuilt while the menu waits.
+TEST_F(SortFilterWindowTest, TheGridMenuActsOnTheSnipeShownWhereItOpened) {
+    ASSERT_NO_FATAL_FAILURE(sortByHighBidAndFilter());
+    const QPoint onRecord = cellRect(3, ColTitle).center();
+    bool chosen = false;
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        chooser.stop();
+        deleteElsewhere(kWatchId);
+        refreshFromService();
+        standin().clearLog();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Delete"))
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+        chosen = true;
+    });
+    chooser.start();
+    QuestionAnswerer boxes(QMessageBox::Yes);
+    emit grid->customContextMenuRequested(onRecord);
+    ASSERT_TRUE(chosen) << "the menu did not open";
+    waitForControls(requests.remove);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(
+        QString::fromStdString("Delete the snipe for item " + kRecordId + "?")))
+        << boxes.texts()[0].toStdString();
+    const std::vector<std::string> queries = queriesAfterLogin();
+    ASSERT_FALSE(queries.empty());
+    EXPECT_EQ(queries[0], "ditemid=" + kRecordId + kTail);
 }
 
 // "Edit" opens the dialog on the snipe shown at the chosen row, and its "Update" changes that
