@@ -19,6 +19,10 @@ class SnipeTableModel;
 // re-sorts only when it puts a shown row out of order (a new high bid while sorted by high bid),
 // and refilters only when it touches what the filter reads. A re-sort or a new filter is a
 // layout change: the selection and the current row stay on their snipes.
+//
+// Not a QSortFilterProxyModel: its sort asks for two model indexes and a virtual comparison for
+// every pair it compares, which for 4,095 rows costs many times the clock's pass over them. Here
+// a sort by a number sorts packed keys (SnipeSortFilter.cpp).
 class SnipeSortFilter : public QAbstractProxyModel {
     Q_OBJECT
 public:
