@@ -1,7 +1,8 @@
 // Saves a picture of each of the program's seven windows into FOLDER: main-window.png (logged in
 // and showing the account's snipes), login.png, about.png, edit-snipe.png, preferences.png,
 // subscription.png and backup-upload.png; besides them main-window-selected.png (an outbid row
-// selected), edit-snipe-countdown.png and edit-snipe-locked.png (the edit dialog counting down
+// selected), main-window-sorted-filtered.png (the grid sorted by high bid, highest first, and
+// filtered), edit-snipe-countdown.png and edit-snipe-locked.png (the edit dialog counting down
 // its time to edit, and locked). Meant to run under Xvfb against the stand-in service
 // (scripts/screenshots), so that layouts can be looked at without a desktop. With
 // VEMLO_HELD_CLOCK set (seconds since 1970, the time the stand-in's clock is held at) the
@@ -17,6 +18,7 @@
 #include "dialogs/LoginDialog.h"
 #include "dialogs/PreferencesDialog.h"
 #include "dialogs/SubscriptionDialog.h"
+#include "grid/SnipeSortFilter.h"
 #include "main/MainWindow.h"
 #include "main/ProgramWindows.h"
 #include "net/Endpoints.h"
@@ -226,6 +228,16 @@ int main(int argc, char** argv) {
     mainWindow.selectRow(firstOutbidRow(mainWindow.snipeTable()));
     settle();
     shooter.save(&mainWindow, QStringLiteral("main-window-selected"));
+    // Two clicks on "High Bid" (highest first), and the snipes whose title, item id or comment
+    // hold "er"; then back to the service's order and every snipe.
+    mainWindow.sortByHeading(ColHighBid);
+    mainWindow.sortByHeading(ColHighBid);
+    mainWindow.filterEdit->setText(QStringLiteral("er"));
+    settle();
+    shooter.save(&mainWindow, QStringLiteral("main-window-sorted-filtered"));
+    mainWindow.filterEdit->clear();
+    while (mainWindow.snipeSortFilter()->sortColumn() >= 0)
+        mainWindow.sortByHeading(ColHighBid);
     const std::int32_t offset = session.clock.offset();
     saveEditDialog(shooter, windows, session.clock, 1, 200, QStringLiteral("edit-snipe-countdown"));
     saveEditDialog(shooter, windows, session.clock, 1, 60, QStringLiteral("edit-snipe-locked"));

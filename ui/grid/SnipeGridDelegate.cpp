@@ -3,6 +3,7 @@
 #include "grid/SnipeTableModel.h"
 
 #include <QPainter>
+#include <QPolygon>
 
 namespace {
 
@@ -10,6 +11,11 @@ const QColor kOutbid(255, 255, 128);
 const QColor kOutbidSelected(225, 225, 128);
 const QColor kPlain(255, 255, 255);
 const QColor kPlainSelected(225, 225, 225);
+// The sort mark: a small triangle at the heading's right end, pointing up for an ascending order
+// (smallest first) and down for a descending one; the heading's text stops short of it.
+constexpr int kSortMarkRoom = 11;
+constexpr int kSortMarkHalfWidth = 3;
+constexpr int kSortMarkHeight = 4;
 
 } // namespace
 
@@ -56,10 +62,32 @@ void SnipeGridHeader::paintSection(QPainter* painter, const QRect& rect, int log
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->setFont(font());
-    painter->setPen(colours.color(QPalette::Active, QPalette::ButtonText));
+    const QColor text = colours.color(QPalette::Active, QPalette::ButtonText);
+    painter->setPen(text);
+    const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
     SnipeGridDelegate::drawCellText(
-        painter, rect,
+        painter, sorted ? rect.adjusted(0, 0, -kSortMarkRoom, 0) : rect,
         model() != nullptr ? model()->headerData(logicalIndex, orientation()).toString()
                            : QString());
+    if (sorted)
+        drawSortMark(painter, rect, sortIndicatorOrder(), text);
+    painter->restore();
+}
+
+void SnipeGridHeader::drawSortMark(QPainter* painter, const QRect& section, Qt::SortOrder order,
+                                   const QColor& colour) {
+    const int centreX = section.right() - kSortMarkRoom / 2;
+    const int top = section.center().y() - kSortMarkHeight / 2;
+    const int bottom = top + kSortMarkHeight;
+    const QPolygon mark =
+        order == Qt::AscendingOrder
+            ? QPolygon({QPoint(centreX, top), QPoint(centreX - kSortMarkHalfWidth, bottom),
+                        QPoint(centreX + kSortMarkHalfWidth, bottom)})
+            : QPolygon({QPoint(centreX - kSortMarkHalfWidth, top),
+                        QPoint(centreX + kSortMarkHalfWidth, top), QPoint(centreX, bottom)});
+    painter->save();
+    painter->setPen(colour);
+    painter->setBrush(colour);
+    painter->drawPolygon(mark);
     painter->restore();
 }

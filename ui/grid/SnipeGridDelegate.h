@@ -21,7 +21,9 @@ public:
     static void drawCellText(QPainter* painter, const QRect& cell, const QString& text);
 };
 
-// The grid's heading row, raised in the button face colour with a one-pixel frame.
+// The grid's heading row, raised in the button face colour with a one-pixel frame. The heading
+// the grid is sorted by carries a triangle at its right end: up for ascending, down for
+// descending.
 class SnipeGridHeader : public QHeaderView {
     Q_OBJECT
 public:
@@ -29,4 +31,8 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    static void drawSortMark(QPainter* painter, const QRect& section, Qt::SortOrder order,
+                             const QColor& colour);
 };

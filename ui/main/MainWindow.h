@@ -21,6 +21,7 @@ class QPoint;
 class QPushButton;
 class QTableView;
 class SnipeOperations;
+class SnipeSortFilter;
 class SnipeTable;
 class SnipeTableModel;
 class SubscriptionDialog;
@@ -79,6 +80,9 @@ public:
     void showCommentOfCurrentRow();
     void openCurrentItemPage();
     GridCommentHint& commentHint() const { return *m_commentHint; }
+    // A click on a heading: the grid sorted by its column, then the other way round, then in
+    // the service's order again. The chosen snipe stays chosen, wherever it moves.
+    void sortByHeading(int column);
 
     // The edit dialog's "Update": the snipe of `itemId` is deleted and added again with
     // `values`, both as they were when "Update" was pressed; a refresh may rebuild the table
@@ -91,8 +95,13 @@ public:
     void setStatusPanel(int panel, const QString& text) override;
     QString statusPanel(int panel) const;
 
-    // The top row of the grid's selection (1 when nothing is selected, as a grid always has one).
+    // Rows here are table rows (1 is the first below the headings), whatever order the grid
+    // shows them in and whichever the filter hides.
+    // The table row of the grid's current row (when there is none, of the grid's first row, or
+    // 1 when it shows none, as a grid always has one).
     int selectedRow() const;
+    // Makes table row `row` the grid's current and selected row; nothing when the filter hides
+    // it.
     void selectRow(int row);
     // The row of the snipe the grid's current row shows, or 0 when there is no current row or
     // it holds no snipe: what "Edit" and "Delete" act on.
@@ -100,6 +109,8 @@ public:
 
     SnipeTable& snipeTable();
     SnipeTableModel* snipeTableModel() const { return m_model; }
+    // The grid's model: the table's rows sorted and filtered as the user asked.
+    SnipeSortFilter* snipeSortFilter() const { return m_sortFilter; }
     SnipeOperations& operations();
     WindowHandOff& handOff() { return *m_handOff; }
     const Endpoints& endpoints() const { return m_endpoints; }
@@ -131,7 +142,8 @@ public:
     QPushButton* refreshButton = nullptr;
     QPushButton* deleteButton = nullptr;
     QPushButton* editButton = nullptr;
-    // The grid and the status bar.
+    // The grid, the filter box above it and the status bar.
+    QLineEdit* filterEdit = nullptr;
     QTableView* grid = nullptr;
     QWidget* statusArea = nullptr;
     QLabel* priceStatusPanel = nullptr;
@@ -166,7 +178,7 @@ private:
     void resizeToClientArea();
     void keepInputRowWhole();
     void restoreFocus();
-    // The comment row appears, and the grid moves down to make room for it.
+    // The comment row appears, and the filter box and the grid move down to make room for it.
     void showCommentRow();
     void applySettings(const SettingsAnswer& settings);
     void importWatchlist(bool ebay);
@@ -188,6 +200,12 @@ private:
     void showContextMenu(const QPoint& at);
     // Keeps the grid's current row on the snipe it showed before a rebuild.
     void followCurrentSnipe(const std::string& itemId, int column);
+    // The filter box's text changed.
+    void filterGrid(const QString& text);
+    // The table row a grid index shows, or 0; and the grid index of a table row's cell, invalid
+    // when the filter hides the row.
+    int tableRowOf(const QModelIndex& gridIndex) const;
+    QModelIndex gridIndexOf(int tableRow, int column) const;
 
     Session& m_session;
     const Endpoints& m_endpoints;
@@ -198,7 +216,10 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     SnipeTableModel* m_model = nullptr;
+    SnipeSortFilter* m_sortFilter = nullptr;
     GridCommentHint* m_commentHint = nullptr;
+    // The snipe that was chosen when the filter hid it: chosen again once the filter shows it.
+    std::string m_choiceHiddenByFilter;
     QWidget* m_client = nullptr;
     bool m_shownOnce = false;
 };

@@ -5,6 +5,7 @@
 #include "dialogs/EditSnipeDialog.h"
 #include "grid/GridCommentHint.h"
 #include "grid/GridKeyActions.h"
+#include "grid/SnipeSortFilter.h"
 #include "grid/SnipeTableModel.h"
 #include "main/MainWindow.h"
 #include "main/MainWindowPrivate.h"
@@ -16,26 +17,41 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 
+int MainWindow::tableRowOf(const QModelIndex& gridIndex) const {
+    return gridIndex.isValid() ? m_sortFilter->tableRowAt(gridIndex.row()) : 0;
+}
+
+QModelIndex MainWindow::gridIndexOf(int tableRow, int column) const {
+    const int gridRow = m_sortFilter->gridRowOf(tableRow);
+    return gridRow < 0 ? QModelIndex() : m_sortFilter->index(gridRow, column);
+}
+
 int MainWindow::selectedRow() const {
-    const QModelIndex current = grid->currentIndex();
-    return current.isValid() ? current.row() + 1 : 1;
+    if (const int row = tableRowOf(grid->currentIndex()); row > 0)
+        return row;
+    const int first = m_sortFilter->tableRowAt(0);
+    return first > 0 ? first : 1;
 }
 
 void MainWindow::selectRow(int row) {
-    if (row >= 1 && row < snipeTable().rowCount())
-        grid->selectRow(row - 1);
+    if (row < 1 || row >= snipeTable().rowCount())
+        return;
+    if (const int gridRow = m_sortFilter->gridRowOf(row); gridRow >= 0)
+        grid->selectRow(gridRow);
 }
 
 int MainWindow::currentSnipeRow() const {
-    const QModelIndex current = grid->currentIndex();
-    if (!current.isValid())
+    const int row = tableRowOf(grid->currentIndex());
+    if (row == 0)
         return 0;
-    const int row = current.row() + 1;
     return d->operations->table().cell(ColItemId, row).empty() ? 0 : row;
 }
 
@@ -44,11 +60,12 @@ int MainWindow::currentSnipeRow() const {
 void MainWindow::tableAboutToBeRebuilt() {
     const QModelIndex current = grid->currentIndex();
     d->currentItemBeforeRebuild =
-        current.isValid() ? snipeTable().cell(ColItemId, current.row() + 1) : std::string();
+        current.isValid() ? snipeTable().cell(ColItemId, tableRowOf(current)) : std::string();
     d->currentColumnBeforeRebuild = current.isValid() ? current.column() : 0;
 }
 
 void MainWindow::tableRebuilt() {
+    // The grid's model sorts and filters the new rows as it did the old ones.
     m_model->tableReplaced();
     // Old rows look like new ones; the time of the last rebuild tells them apart.
     const QDateTime now = QDateTime::currentDateTime();
@@ -59,20 +76,48 @@ void MainWindow::tableRebuilt() {
 }
 
 void MainWindow::followCurrentSnipe(const std::string& itemId, int column) {
+    const std::string chosen = itemId.empty() ? m_choiceHiddenByFilter : itemId;
     // With no snipe chosen yet the grid starts on its first row, as it always has.
-    if (itemId.empty()) {
-        grid->setCurrentIndex(m_model->index(0, column));
+    if (chosen.empty()) {
+        grid->setCurrentIndex(m_sortFilter->index(0, column));
         return;
     }
-    // The highlight stays with the snipe, wherever the new list put it. A snipe that is gone
-    // leaves no row chosen: highlighting whatever took its place would let the next "Edit"
-    // or "Delete" act on a snipe the user never chose.
-    const int row = snipeTable().rowOfItem(itemId);
-    if (row > 0) {
-        grid->setCurrentIndex(m_model->index(row - 1, column));
+    // The highlight stays with the snipe, wherever the new list or the order put it. A snipe
+    // that is gone or hidden leaves no row chosen: highlighting whatever took its place would
+    // let the next "Edit" or "Delete" act on a snipe the user never chose.
+    const int row = snipeTable().rowOfItem(chosen);
+    if (const QModelIndex shown = gridIndexOf(row, column); shown.isValid()) {
+        grid->setCurrentIndex(shown);
+        m_choiceHiddenByFilter.clear();
         return;
     }
     grid->selectionModel()->clear();
+    // A snipe the filter hides stays chosen out of sight, and comes back chosen when the filter
+    // shows it again; one that is gone is forgotten.
+    m_choiceHiddenByFilter = row > 0 ? chosen : std::string();
+}
+
+void MainWindow::filterGrid(const QString& text) {
+    const QModelIndex current = grid->currentIndex();
+    const std::string chosen = current.isValid() ? snipeTable().cell(ColItemId, tableRowOf(current))
+                                                 : m_choiceHiddenByFilter;
+    const int column = current.isValid() ? current.column() : 0;
+    m_sortFilter->setFilterText(text);
+    if (!chosen.empty())
+        followCurrentSnipe(chosen, column);
+    if (grid->currentIndex().isValid())
+        grid->scrollTo(grid->currentIndex());
+}
+
+void MainWindow::sortByHeading(int column) {
+    m_sortFilter->sortByHeading(column);
+    QHeaderView* header = grid->horizontalHeader();
+    const int sortedBy = m_sortFilter->sortColumn();
+    header->setSortIndicatorShown(sortedBy >= 0);
+    header->setSortIndicator(sortedBy, m_sortFilter->sortOrder());
+    // The chosen snipe has moved with the order; the user still sees it.
+    if (grid->currentIndex().isValid())
+        grid->scrollTo(grid->currentIndex());
 }
 
 void MainWindow::highBidChanged(int row) {
@@ -129,6 +174,20 @@ void MainWindow::connectGridActions() {
                 editChosenSnipe();
         });
 
+    // A click on a heading sorts by its column; the heading only marks the order, which the
+    // grid's model keeps.
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { sortByHeading(column); });
+    connect(filterEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { filterGrid(text); });
+    auto* findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        filterEdit->setFocus(Qt::ShortcutFocusReason);
+        filterEdit->selectAll();
+    });
+
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showContextMenu(at); });
@@ -141,7 +200,7 @@ void MainWindow::showContextMenu(const QPoint& at) {
     grid->setCurrentIndex(index);
     // The menu waits for the user while a refresh may rebuild the table: its actions reach the
     // snipe it was opened on, found again by item id, or none.
-    const std::string itemId = snipeTable().cell(ColItemId, index.row() + 1);
+    const std::string itemId = snipeTable().cell(ColItemId, tableRowOf(index));
     if (itemId.empty())
         return;
     QMenu menu(this);
@@ -159,8 +218,9 @@ void MainWindow::showContextMenu(const QPoint& at) {
         copyItemId(itemId);
         return;
     }
+    // Gone, or hidden by the filter since: the menu acts on no other snipe.
     const int row = snipeTable().rowOfItem(itemId);
-    if (row == 0)
+    if (row == 0 || m_sortFilter->gridRowOf(row) < 0)
         return;
     selectRow(row);
     if (chosen == edit)

@@ -2,7 +2,9 @@
 // are usable, and the input row's values.
 
 #include "grid/GridCommentHint.h"
+#include "grid/SnipeFilterBox.h"
 #include "grid/SnipeGridDelegate.h"
+#include "grid/SnipeSortFilter.h"
 #include "grid/SnipeTableModel.h"
 #include "main/MainWindow.h"
 #include "main/MainWindowPrivate.h"
@@ -32,6 +34,11 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kStatusPanelWidth = 300;
 constexpr int kGridTop = 64;
 constexpr int kGridTopWithComments = 88;
+// The filter box takes the top of the grid's place: the grid starts that much lower, and the
+// input row and the window's size stay as they are.
+constexpr int kFilterWidth = 300;
+constexpr int kFilterHeight = 21;
+constexpr int kFilterRowHeight = 24;
 // The grid keeps these margins: 5 pixels on the left, 11 on the right, and below it room for
 // the status bar.
 constexpr int kGridLeft = 5;
@@ -85,11 +92,17 @@ void MainWindow::buildControls() {
     commentEdit->setGeometry(63, 59, 534, 21);
     commentEdit->hide();
 
+    auto* filterBox = new SnipeFilterBox(client);
+    filterBox->setGeometry(kGridLeft, kGridTop, kFilterWidth, kFilterHeight);
+    filterEdit = filterBox;
+
     grid = new QTableView(client);
     grid->setHorizontalHeader(new SnipeGridHeader(grid));
     grid->setItemDelegate(new SnipeGridDelegate(grid));
-    grid->setModel(m_model);
-    grid->setGeometry(8, kGridTop, 918, 398);
+    m_sortFilter = new SnipeSortFilter(*m_model, this);
+    grid->setModel(m_sortFilter);
+    grid->setGeometry(8, kGridTop + kFilterRowHeight, 918, 398 - kFilterRowHeight);
+    filterBox->setEscapeTarget(grid);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -134,7 +147,8 @@ void MainWindow::keepInputRowWhole() {
 }
 
 void MainWindow::showCommentRow() {
-    grid->move(grid->x(), kGridTopWithComments);
+    filterEdit->move(filterEdit->x(), kGridTopWithComments);
+    grid->move(grid->x(), kGridTopWithComments + kFilterRowHeight);
     commentLabel->show();
     commentEdit->show();
     keepInputRowWhole();
