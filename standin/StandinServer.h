@@ -20,6 +20,11 @@ struct ConnectionCounts {
     std::uint64_t ebayDe = 0;
 };
 
+// How a server's port takes connections, for faults below HTTP that no answer can play: nobody
+// listening (the client's connection is refused), or, on the API server, a certificate from an
+// authority no client was told to trust.
+enum class ListenerState { Serving, Refusing, UntrustedCertificate };
+
 struct StandinOptions {
     std::string scenarioJson;              // scenario text (JSON, see Scenario.h); empty: none
     std::string certFile, keyFile, caFile; // optional: given files instead of a generated CA
@@ -73,6 +78,10 @@ public:
     // "itempage-motors", "itempage-de" for one site; any of these followed by ":" and an item id
     // for that item alone)
     void setFault(const std::string& command, FaultSpec fault);
+    // server: "api", "ebay-us", "ebay-motors", "ebay-de". The port stays the same throughout;
+    // connections open when the state changes are closed. Only the API server has a
+    // certificate to swap.
+    Status setListenerState(const std::string& server, ListenerState state);
     void clearFaults();
     void setClockSkew(int seconds); // the service clock = system clock + skew
     // The service clock stands still at `at` (seconds since 1970) from now on; 0 lets it run.
