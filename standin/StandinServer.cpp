@@ -673,18 +673,23 @@ StandinServer::Impl::Listener* StandinServer::Impl::listenerNamed(const std::str
 
 Status StandinServer::Impl::open(Listener& listener, int port, bool untrustedCertificate) {
     const char* name = nameOf(*this, listener);
-    if (&listener == &api) {
+    if (&listener == &api || options.secureSites) {
         const std::string& cert = untrustedCertificate ? untrusted->certFile() : certFile;
         const std::string& key = untrustedCertificate ? untrusted->keyFile() : keyFile;
         auto server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
         if (!server->is_valid())
             return Error{"The certificate " + cert + " or its key " + key + " cannot be used"};
-        SSL_CTX_set_app_data(server->ssl_context(), &handshakes);
-        SSL_CTX_set_info_callback(server->ssl_context(), &countHandshake);
+        if (&listener == &api) {
+            SSL_CTX_set_app_data(server->ssl_context(), &handshakes);
+            SSL_CTX_set_info_callback(server->ssl_context(), &countHandshake);
+        }
         listener.server = std::move(server);
-        addApiRoutes(*listener.server);
     } else {
         listener.server = std::make_unique<httplib::Server>();
+    }
+    if (&listener == &api) {
+        addApiRoutes(*listener.server);
+    } else {
         const EbaySite site = &listener == &us       ? EbaySite::Us
                               : &listener == &motors ? EbaySite::Motors
                                                      : EbaySite::De;
@@ -772,7 +777,7 @@ Status StandinServer::setListenerState(const std::string& server, ListenerState 
     if (!impl.running)
         return Error{"The stand-in is not running"};
     const bool untrustedCertificate = state == ListenerState::UntrustedCertificate;
-    if (untrustedCertificate && listener != &impl.api)
+    if (untrustedCertificate && listener != &impl.api && !impl.options.secureSites)
         return Error{"The item page sites are plain HTTP; they have no certificate"};
     if (untrustedCertificate) {
         if (Status tls = impl.prepareUntrustedTls(); !tls)
@@ -796,13 +801,16 @@ std::string StandinServer::serviceUrl() const {
     return "https://127.0.0.1:" + std::to_string(m_impl->api.port);
 }
 std::string StandinServer::ebayUsUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_impl->us.port);
+    return (m_impl->options.secureSites ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+           std::to_string(m_impl->us.port);
 }
 std::string StandinServer::ebayMotorsUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_impl->motors.port);
+    return (m_impl->options.secureSites ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+           std::to_string(m_impl->motors.port);
 }
 std::string StandinServer::ebayDeUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_impl->de.port);
+    return (m_impl->options.secureSites ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+           std::to_string(m_impl->de.port);
 }
 std::string StandinServer::caFile() const {
     return m_impl->caFile;

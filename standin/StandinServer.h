@@ -28,6 +28,9 @@ enum class ListenerState { Serving, Refusing, UntrustedCertificate };
 struct StandinOptions {
     std::string scenarioJson;              // scenario text (JSON, see Scenario.h); empty: none
     std::string certFile, keyFile, caFile; // optional: given files instead of a generated CA
+    // The eBay sites over HTTPS too, with the API's certificate, as eBay's own are; their
+    // addresses then start with https://. The "redirect-http" fault still points at plain HTTP.
+    bool secureSites = false;
 };
 
 // The local stand-in for the sniping service and for eBay's item pages: the HTTPS API
@@ -59,7 +62,7 @@ public:
     void stop();
 
     std::string serviceUrl() const; // "https://127.0.0.1:PORT" (API and upload)
-    std::string ebayUsUrl() const;  // "http://127.0.0.1:PORT"
+    std::string ebayUsUrl() const;  // "http://127.0.0.1:PORT" (https:// with secureSites)
     std::string ebayMotorsUrl() const;
     std::string ebayDeUrl() const;
     std::string caFile() const; // PEM of the CA that signed the API certificate
@@ -79,8 +82,8 @@ public:
     // for that item alone)
     void setFault(const std::string& command, FaultSpec fault);
     // server: "api", "ebay-us", "ebay-motors", "ebay-de". The port stays the same throughout;
-    // connections open when the state changes are closed. Only the API server has a
-    // certificate to swap.
+    // connections open when the state changes are closed. Only the servers that speak HTTPS
+    // (the API, and the sites with secureSites) have a certificate to swap.
     Status setListenerState(const std::string& server, ListenerState state);
     void clearFaults();
     void setClockSkew(int seconds); // the service clock = system clock + skew

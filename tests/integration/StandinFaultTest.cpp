@@ -290,3 +290,20 @@ TEST_F(StandinFaultTest, AdminLoadsAScenarioOrSaysWhatIsWrong) {
     PlainReply list = api(kMainList);
     EXPECT_EQ(list.body, "OK MAIN LISTED\n");
 }
+
+TEST(StandinSecureSites, ServeItemPagesOverHttpsWhoseCertificateCanBeSwapped) {
+    StandinOptions options;
+    options.scenarioJson = sc::basic();
+    options.secureSites = true;
+    StandinServer standin(options);
+    ASSERT_TRUE(standin.start().ok());
+    const std::string page = "/itm/ws/eBayISAPI.dll?ViewItem&item=" + std::string(sc::kTelescope);
+    ASSERT_EQ(standin.ebayUsUrl().rfind("https://", 0), 0u);
+    EXPECT_EQ(plainGet(standin.ebayUsUrl() + page, standin.caFile()).status, 200);
+    ASSERT_TRUE(standin.setListenerState("ebay-us", ListenerState::UntrustedCertificate).ok());
+    EXPECT_EQ(plainGet(standin.ebayUsUrl() + page, standin.caFile()).curlCode,
+              CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(plainGet(standin.ebayDeUrl() + page, standin.caFile()).status, 200);
+    ASSERT_TRUE(standin.setListenerState("ebay-us", ListenerState::Serving).ok());
+    EXPECT_EQ(plainGet(standin.ebayUsUrl() + page, standin.caFile()).status, 200);
+}
