@@ -235,6 +235,8 @@ struct StandinServer::Impl {
     void send(httplib::Response& res, std::string body, std::string contentType,
               const std::optional<FaultSpec>& fault, int status = 200);
     void answerAdmin(const httplib::Request& req, httplib::Response& res);
+    void answerListenerAdmin(const FormQuery& query, int& status, std::string& answer);
+    Status setListenerState(const std::string& server, ListenerState state); // lifecycle held
 };
 
 StandinServer::StandinServer(StandinOptions options)
@@ -538,6 +540,8 @@ void StandinServer::Impl::answerAdmin(const httplib::Request& req, httplib::Resp
             faults.set(command, fault);
             answer = "OK fault set";
         }
+    } else if (req.path == "/__standin/listener") {
+        answerListenerAdmin(query, status, answer);
     } else if (req.path == "/__standin/clear-faults") {
         std::lock_guard<std::mutex> lock(stateMutex);
         faults.clear();
@@ -575,6 +579,41 @@ void StandinServer::Impl::answerAdmin(const httplib::Request& req, httplib::Resp
         answer += '\n';
     res.status = status;
     res.set_content(answer, "text/plain; charset=UTF-8");
+}
+
+void StandinServer::Impl::answerListenerAdmin(const FormQuery& query, int& status,
+                                              std::string& answer) {
+    const std::string server = query.valueOr("server", "");
+    const std::string stateName = query.valueOr("state", "");
+    const std::optional<ListenerState> state =
+        stateName == "serving"     ? std::optional(ListenerState::Serving)
+        : stateName == "refusing"  ? std::optional(ListenerState::Refusing)
+        : stateName == "untrusted" ? std::optional(ListenerState::UntrustedCertificate)
+                                   : std::nullopt;
+    status = 400;
+    if (server == "api") {
+        // This request arrives on the API server: closing its port would end the request
+        // that asks for it, and nothing could ask for the port back.
+        answer = "ERROR the API server's port is changed in-process only";
+        return;
+    }
+    if (!state) {
+        answer = "ERROR state must be serving, refusing or untrusted";
+        return;
+    }
+    // A stop under way holds the lifecycle and waits for this very request to end.
+    std::unique_lock<std::mutex> lifecycle(lifecycleMutex, std::try_to_lock);
+    if (!lifecycle.owns_lock()) {
+        answer = "ERROR the stand-in is starting or stopping";
+        return;
+    }
+    Status changed = setListenerState(server, *state);
+    if (!changed) {
+        answer = "ERROR " + changed.error().message;
+        return;
+    }
+    status = 200;
+    answer = "OK " + server + " " + stateName;
 }
 
 void StandinServer::Impl::addPageRoute(httplib::Server& server, const char* path, EbaySite site,
@@ -768,27 +807,30 @@ Status StandinServer::start() {
     return Done{};
 }
 
-Status StandinServer::setListenerState(const std::string& server, ListenerState state) {
-    Impl& impl = *m_impl;
-    std::lock_guard<std::mutex> lifecycle(impl.lifecycleMutex);
-    Impl::Listener* listener = impl.listenerNamed(server);
+Status StandinServer::Impl::setListenerState(const std::string& server, ListenerState state) {
+    Listener* listener = listenerNamed(server);
     if (listener == nullptr)
         return Error{"No server is called " + server};
-    if (!impl.running)
+    if (!running)
         return Error{"The stand-in is not running"};
     const bool untrustedCertificate = state == ListenerState::UntrustedCertificate;
-    if (untrustedCertificate && listener != &impl.api && !impl.options.secureSites)
+    if (untrustedCertificate && listener != &api && !options.secureSites)
         return Error{"The item page sites are plain HTTP; they have no certificate"};
     if (untrustedCertificate) {
-        if (Status tls = impl.prepareUntrustedTls(); !tls)
+        if (Status tls = prepareUntrustedTls(); !tls)
             return tls;
     }
-    impl.close(*listener);
+    close(*listener);
     if (state == ListenerState::Refusing)
         return Done{};
     // The port stays the one the clients were given; the library binds with SO_REUSEADDR, so
     // connections of the server before, waiting out their close, do not stand in the way.
-    return impl.open(*listener, listener->port, untrustedCertificate);
+    return open(*listener, listener->port, untrustedCertificate);
+}
+
+Status StandinServer::setListenerState(const std::string& server, ListenerState state) {
+    std::lock_guard<std::mutex> lifecycle(m_impl->lifecycleMutex);
+    return m_impl->setListenerState(server, state);
 }
 
 void StandinServer::stop() {

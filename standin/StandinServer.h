@@ -41,6 +41,8 @@ struct StandinOptions {
 //
 // Admin requests on the API server, for other processes (they are not logged):
 //   GET  /__standin/fault?command=C&kind=K&status=N&delayMs=N&times=N   (see FaultSpec.h)
+//   GET  /__standin/listener?server=S&state=serving|refusing|untrusted   an item page site's
+//        port (see setListenerState; the API server's own only in-process)
 //   GET  /__standin/clear-faults
 //   GET  /__standin/log           the request log, one formatLogLine() per line
 //   GET  /__standin/clear-log     the log and the connection counts

@@ -156,6 +156,21 @@ TEST_F(StandinFaultTest, PortsRefuseOrShowAnUntrustedCertificateAndComeBack) {
     ASSERT_TRUE(standin().setListenerState("ebay-de", ListenerState::Serving).ok());
     EXPECT_EQ(page(standin().ebayDeUrl(), path).status, 200);
 
+    // Other processes ask through the admin requests, for the item page sites.
+    EXPECT_EQ(admin("listener?server=ebay-de&state=refusing").body, "OK ebay-de refusing\n");
+    EXPECT_EQ(page(standin().ebayDeUrl(), path).curlCode, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(admin("listener?server=ebay-de&state=serving").status, 200);
+    EXPECT_EQ(page(standin().ebayDeUrl(), path).status, 200);
+    for (const char* refused :
+         {"listener?server=api&state=refusing", "listener?server=ebay-us&state=untrusted",
+          "listener?server=ebay-us&state=asleep"}) {
+        SCOPED_TRACE(refused);
+        PlainReply reply = admin(refused);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(reply.body.rfind("ERROR", 0), 0u) << reply.body;
+    }
+    EXPECT_EQ(api(kSettings).body, kSettingsAnswer);
+
     EXPECT_FALSE(standin().setListenerState("ebay-us", ListenerState::UntrustedCertificate).ok());
     EXPECT_FALSE(standin().setListenerState("ftp", ListenerState::Refusing).ok());
     EXPECT_EQ(page(standin().ebayUsUrl(), path).status, 200);
