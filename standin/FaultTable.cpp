@@ -4,8 +4,9 @@
 #include <iterator>
 
 bool FaultTable::knownKind(const std::string& kind) {
-    static const char* const kKinds[] = {"error-page", "status",   "delay",
-                                         "drop",       "truncate", "unknown-charset"};
+    static const char* const kKinds[] = {"error-page", "status",          "delay",     "drop",
+                                         "truncate",   "unknown-charset", "no-marker", "huge",
+                                         "lying-gzip", "redirect-http"};
     return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
 }
 

@@ -57,6 +57,24 @@ std::optional<int> integerParameter(const FormQuery& query, const char* name, in
     return std::nullopt;
 }
 
+// The answer a command sends under the "no-marker" fault: what the service did, without the word
+// (or the two, "STATUS OK") that a client looks for first.
+std::string withoutMarker(const std::string& text) {
+    std::size_t cut = text.find(' ');
+    if (text.rfind("STATUS ", 0) == 0 && cut != std::string::npos)
+        cut = text.find(' ', cut + 1);
+    return cut == std::string::npos ? std::string() : text.substr(cut + 1);
+}
+
+// An item page under the "no-marker" fault: a page eBay does show now and then, with neither a
+// title nor a price in it.
+constexpr const char* kPageWithoutMarker =
+    "<!DOCTYPE html>\n<html><head><title>Security measure</title></head>\n<body><p>Please verify "
+    "yourself to continue.</p></body></html>\n";
+
+// How large the "huge" fault's answer is: more than any answer the program accepts.
+constexpr std::size_t kHugeAnswerBytes = 20 * 1000 * 1000;
+
 std::string withUnknownCharset(const std::string& contentType) {
     return contentType.substr(0, contentType.find(';')) + "; charset=" + kUnknownCharset;
 }
@@ -157,6 +175,8 @@ struct StandinServer::Impl {
     StandinOptions options;
     std::optional<TlsMaterial> generated;
     std::string certFile, keyFile, caFile;
+    // A second authority's certificate, which no client is told to trust.
+    std::optional<TlsMaterial> untrusted;
 
     Listener api, us, motors, de;
     std::mutex lifecycleMutex;
@@ -191,6 +211,12 @@ struct StandinServer::Impl {
     }
 
     Status prepareTls();
+    Status prepareUntrustedTls();
+    // Makes the listener's server with its routes, binds it (port 0: a free one) and runs it.
+    Status open(Listener& listener, int port, bool untrusted);
+    void close(Listener& listener);
+    Listener* listenerNamed(const std::string& name);
+    static const char* nameOf(const Impl& impl, const Listener& listener);
     void configure(Listener& listener, const char* logName);
     void clearLog();
     ConnectionCounts connectionCounts() const;
@@ -209,6 +235,8 @@ struct StandinServer::Impl {
     void send(httplib::Response& res, std::string body, std::string contentType,
               const std::optional<FaultSpec>& fault, int status = 200);
     void answerAdmin(const httplib::Request& req, httplib::Response& res);
+    void answerListenerAdmin(const FormQuery& query, int& status, std::string& answer);
+    Status setListenerState(const std::string& server, ListenerState state); // lifecycle held
 };
 
 StandinServer::StandinServer(StandinOptions options)
@@ -341,7 +369,14 @@ bool StandinServer::Impl::playFaultBefore(const FaultSpec& fault, const httplib:
         res.status = 500;
         return true;
     }
-    return false; // "truncate" and "unknown-charset" change how the answer is sent
+    if (fault.kind == "redirect-http") {
+        // To the same path on a plain-HTTP site of the stand-in, whose log then shows whatever
+        // a client that follows would give away.
+        res.status = 302;
+        res.set_header("Location", "http://127.0.0.1:" + std::to_string(us.port) + req.target);
+        return true;
+    }
+    return false; // the others change how the answer is sent
 }
 
 void StandinServer::Impl::send(httplib::Response& res, std::string body, std::string contentType,
@@ -349,6 +384,34 @@ void StandinServer::Impl::send(httplib::Response& res, std::string body, std::st
     res.status = status;
     if (fault && fault->kind == "unknown-charset")
         contentType = withUnknownCharset(contentType);
+    if (fault && fault->kind == "huge") {
+        // The answer, then filler lines up to the size; sent as it is made, uncompressed.
+        auto head = std::make_shared<std::string>(std::move(body));
+        res.set_content_provider(
+            std::max(kHugeAnswerBytes, head->size()), contentType,
+            [head](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset < head->size())
+                    return sink.write(head->data() + offset,
+                                      std::min(length, head->size() - offset));
+                static const std::string filler = std::string(4095, 'x') + "\n";
+                const std::size_t at = (offset - head->size()) % filler.size();
+                return sink.write(filler.data() + at, std::min(length, filler.size() - at));
+            });
+        return;
+    }
+    if (fault && fault->kind == "lying-gzip") {
+        // A provided body of known length is sent as it is: the library compresses only whole
+        // bodies and chunked ones, so the plain text goes out under the gzip header.
+        res.set_header("Content-Encoding", "gzip");
+        auto shared = std::make_shared<std::string>(std::move(body));
+        res.set_content_provider(
+            shared->size(), contentType,
+            [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(shared->data() + offset,
+                                  std::min(length, shared->size() - offset));
+            });
+        return;
+    }
     if (fault && fault->kind == "truncate") {
         // Half of the answer under the Content-Length of all of it, then the connection
         // closes: the client sees a transfer that breaks off.
@@ -380,6 +443,8 @@ void StandinServer::Impl::addApiRoutes(httplib::Server& server) {
             std::lock_guard<std::mutex> lock(stateMutex);
             answer = service.answer(command, query, now());
         }
+        if (fault && fault->kind == "no-marker")
+            answer.text = withoutMarker(answer.text);
         send(res, charset::fromUtf8(answer.text, answer.charset),
              "text/plain; charset=" + answer.charset, fault);
     });
@@ -425,6 +490,8 @@ void StandinServer::Impl::addApiRoutes(httplib::Server& server) {
             std::lock_guard<std::mutex> lock(stateMutex);
             answer = service.upload(form, now());
         }
+        if (fault && fault->kind == "no-marker")
+            answer.text = withoutMarker(answer.text);
         send(res, charset::fromUtf8(answer.text, answer.charset),
              "text/plain; charset=" + answer.charset, fault);
     });
@@ -473,6 +540,8 @@ void StandinServer::Impl::answerAdmin(const httplib::Request& req, httplib::Resp
             faults.set(command, fault);
             answer = "OK fault set";
         }
+    } else if (req.path == "/__standin/listener") {
+        answerListenerAdmin(query, status, answer);
     } else if (req.path == "/__standin/clear-faults") {
         std::lock_guard<std::mutex> lock(stateMutex);
         faults.clear();
@@ -512,6 +581,41 @@ void StandinServer::Impl::answerAdmin(const httplib::Request& req, httplib::Resp
     res.set_content(answer, "text/plain; charset=UTF-8");
 }
 
+void StandinServer::Impl::answerListenerAdmin(const FormQuery& query, int& status,
+                                              std::string& answer) {
+    const std::string server = query.valueOr("server", "");
+    const std::string stateName = query.valueOr("state", "");
+    const std::optional<ListenerState> state =
+        stateName == "serving"     ? std::optional(ListenerState::Serving)
+        : stateName == "refusing"  ? std::optional(ListenerState::Refusing)
+        : stateName == "untrusted" ? std::optional(ListenerState::UntrustedCertificate)
+                                   : std::nullopt;
+    status = 400;
+    if (server == "api") {
+        // This request arrives on the API server: closing its port would end the request
+        // that asks for it, and nothing could ask for the port back.
+        answer = "ERROR the API server's port is changed in-process only";
+        return;
+    }
+    if (!state) {
+        answer = "ERROR state must be serving, refusing or untrusted";
+        return;
+    }
+    // A stop under way holds the lifecycle and waits for this very request to end.
+    std::unique_lock<std::mutex> lifecycle(lifecycleMutex, std::try_to_lock);
+    if (!lifecycle.owns_lock()) {
+        answer = "ERROR the stand-in is starting or stopping";
+        return;
+    }
+    Status changed = setListenerState(server, *state);
+    if (!changed) {
+        answer = "ERROR " + changed.error().message;
+        return;
+    }
+    status = 200;
+    answer = "OK " + server + " " + stateName;
+}
+
 void StandinServer::Impl::addPageRoute(httplib::Server& server, const char* path, EbaySite site,
                                        const char* logName, const char* faultName) {
     server.Get(path, [this, site, logName, faultName](const httplib::Request& req,
@@ -540,6 +644,8 @@ void StandinServer::Impl::addPageRoute(httplib::Server& server, const char* path
             at = now();
         }
         ItemPage page = renderItemPage(site, item, id, at);
+        if (fault && fault->kind == "no-marker")
+            page = ItemPage{200, kPageWithoutMarker};
         send(res, std::move(page.html), "text/html; charset=utf-8", fault, page.status);
     });
 }
@@ -580,6 +686,95 @@ void StandinServer::Impl::stopListeners() {
     }
 }
 
+Status StandinServer::Impl::prepareUntrustedTls() {
+    if (untrusted)
+        return Done{};
+    Result<TlsMaterial> material = TlsMaterial::generate();
+    if (!material)
+        return material.error();
+    untrusted.emplace(std::move(material).value());
+    return Done{};
+}
+
+const char* StandinServer::Impl::nameOf(const Impl& impl, const Listener& listener) {
+    return &listener == &impl.api      ? "api"
+           : &listener == &impl.us     ? "ebay-us"
+           : &listener == &impl.motors ? "ebay-motors"
+                                       : "ebay-de";
+}
+
+StandinServer::Impl::Listener* StandinServer::Impl::listenerNamed(const std::string& name) {
+    for (Listener* listener : {&api, &us, &motors, &de})
+        if (name == nameOf(*this, *listener))
+            return listener;
+    return nullptr;
+}
+
+Status StandinServer::Impl::open(Listener& listener, int port, bool untrustedCertificate) {
+    const char* name = nameOf(*this, listener);
+    if (&listener == &api || options.secureSites) {
+        const std::string& cert = untrustedCertificate ? untrusted->certFile() : certFile;
+        const std::string& key = untrustedCertificate ? untrusted->keyFile() : keyFile;
+        auto server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+        if (!server->is_valid())
+            return Error{"The certificate " + cert + " or its key " + key + " cannot be used"};
+        if (&listener == &api) {
+            SSL_CTX_set_app_data(server->ssl_context(), &handshakes);
+            SSL_CTX_set_info_callback(server->ssl_context(), &countHandshake);
+        }
+        listener.server = std::move(server);
+    } else {
+        listener.server = std::make_unique<httplib::Server>();
+    }
+    if (&listener == &api) {
+        addApiRoutes(*listener.server);
+    } else {
+        const EbaySite site = &listener == &us       ? EbaySite::Us
+                              : &listener == &motors ? EbaySite::Motors
+                                                     : EbaySite::De;
+        const char* fault = site == EbaySite::Us       ? "itempage-us"
+                            : site == EbaySite::Motors ? "itempage-motors"
+                                                       : "itempage-de";
+        addPageRoute(*listener.server,
+                     site == EbaySite::Motors ? "/ebaymotors/ws/eBayISAPI.dll"
+                                              : "/itm/ws/eBayISAPI.dll",
+                     site, name, fault);
+        // The classic item page address, which the program opens in the browser on the user's
+        // eBay site, is served by every site.
+        addPageRoute(*listener.server, "/ws/eBayISAPI.dll", site, name, fault);
+    }
+    addFallbackRoutes(*listener.server, name);
+    configure(listener, name);
+    listener.port = port == 0 ? listener.server->bind_to_any_port("127.0.0.1")
+                              : (listener.server->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (listener.port <= 0) {
+        listener.port = port;
+        listener.server.reset();
+        return Error{"Could not listen on 127.0.0.1"};
+    }
+    listener.finished = false;
+    listener.thread = std::thread([&listener] {
+        listener.server->listen_after_bind();
+        listener.finished = true;
+    });
+    while (!listener.server->is_running() && !listener.finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (listener.finished)
+        return Error{"A listener of the stand-in ended at once"};
+    return Done{};
+}
+
+void StandinServer::Impl::close(Listener& listener) {
+    if (!listener.thread.joinable())
+        return;
+    while (!listener.server->is_running() && !listener.finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    listener.server->stop();
+    listener.thread.join();
+    listener.server.reset();
+    listener.finished = false;
+}
+
 Status StandinServer::start() {
     Impl& impl = *m_impl;
     std::lock_guard<std::mutex> lifecycle(impl.lifecycleMutex);
@@ -598,63 +793,10 @@ Status StandinServer::start() {
     }
     if (Status tls = impl.prepareTls(); !tls)
         return tls;
-
-    auto api = std::make_unique<httplib::SSLServer>(impl.certFile.c_str(), impl.keyFile.c_str());
-    if (!api->is_valid())
-        return Error{"The certificate " + impl.certFile + " or its key " + impl.keyFile +
-                     " cannot be used"};
-    SSL_CTX_set_app_data(api->ssl_context(), &impl.handshakes);
-    SSL_CTX_set_info_callback(api->ssl_context(), &countHandshake);
-    impl.api.server = std::move(api);
-    impl.us.server = std::make_unique<httplib::Server>();
-    impl.motors.server = std::make_unique<httplib::Server>();
-    impl.de.server = std::make_unique<httplib::Server>();
-
-    impl.addApiRoutes(*impl.api.server);
-    impl.addPageRoute(*impl.us.server, "/itm/ws/eBayISAPI.dll", EbaySite::Us, "ebay-us",
-                      "itempage-us");
-    impl.addPageRoute(*impl.motors.server, "/ebaymotors/ws/eBayISAPI.dll", EbaySite::Motors,
-                      "ebay-motors", "itempage-motors");
-    impl.addPageRoute(*impl.de.server, "/itm/ws/eBayISAPI.dll", EbaySite::De, "ebay-de",
-                      "itempage-de");
-    // The classic item page address, which the program opens in the browser on the user's
-    // eBay site, is served by every site.
-    impl.addPageRoute(*impl.us.server, "/ws/eBayISAPI.dll", EbaySite::Us, "ebay-us", "itempage-us");
-    impl.addPageRoute(*impl.motors.server, "/ws/eBayISAPI.dll", EbaySite::Motors, "ebay-motors",
-                      "itempage-motors");
-    impl.addPageRoute(*impl.de.server, "/ws/eBayISAPI.dll", EbaySite::De, "ebay-de", "itempage-de");
-    impl.addFallbackRoutes(*impl.api.server, "api");
-    impl.addFallbackRoutes(*impl.us.server, "ebay-us");
-    impl.addFallbackRoutes(*impl.motors.server, "ebay-motors");
-    impl.addFallbackRoutes(*impl.de.server, "ebay-de");
-
-    bool allBound = true;
     for (Impl::Listener* listener : {&impl.api, &impl.us, &impl.motors, &impl.de}) {
-        impl.configure(*listener, listener == &impl.api      ? "api"
-                                  : listener == &impl.us     ? "ebay-us"
-                                  : listener == &impl.motors ? "ebay-motors"
-                                                             : "ebay-de");
-        listener->port = listener->server->bind_to_any_port("127.0.0.1");
-        if (listener->port <= 0) {
-            allBound = false;
-            continue;
-        }
-        listener->finished = false;
-        listener->thread = std::thread([listener] {
-            listener->server->listen_after_bind();
-            listener->finished = true;
-        });
-    }
-    if (!allBound) {
-        impl.stopListeners();
-        return Error{"Could not listen on 127.0.0.1"};
-    }
-    for (Impl::Listener* listener : {&impl.api, &impl.us, &impl.motors, &impl.de}) {
-        while (!listener->server->is_running() && !listener->finished)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (listener->finished) {
+        if (Status opened = impl.open(*listener, 0, false); !opened) {
             impl.stopListeners();
-            return Error{"A listener of the stand-in ended at once"};
+            return opened;
         }
     }
     {
@@ -663,6 +805,32 @@ Status StandinServer::start() {
     }
     impl.running = true;
     return Done{};
+}
+
+Status StandinServer::Impl::setListenerState(const std::string& server, ListenerState state) {
+    Listener* listener = listenerNamed(server);
+    if (listener == nullptr)
+        return Error{"No server is called " + server};
+    if (!running)
+        return Error{"The stand-in is not running"};
+    const bool untrustedCertificate = state == ListenerState::UntrustedCertificate;
+    if (untrustedCertificate && listener != &api && !options.secureSites)
+        return Error{"The item page sites are plain HTTP; they have no certificate"};
+    if (untrustedCertificate) {
+        if (Status tls = prepareUntrustedTls(); !tls)
+            return tls;
+    }
+    close(*listener);
+    if (state == ListenerState::Refusing)
+        return Done{};
+    // The port stays the one the clients were given; the library binds with SO_REUSEADDR, so
+    // connections of the server before, waiting out their close, do not stand in the way.
+    return open(*listener, listener->port, untrustedCertificate);
+}
+
+Status StandinServer::setListenerState(const std::string& server, ListenerState state) {
+    std::lock_guard<std::mutex> lifecycle(m_impl->lifecycleMutex);
+    return m_impl->setListenerState(server, state);
 }
 
 void StandinServer::stop() {
@@ -675,13 +843,16 @@ std::string StandinServer::serviceUrl() const {
     return "https://127.0.0.1:" + std::to_string(m_impl->api.port);
 }
 std::string StandinServer::ebayUsUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_impl->us.port);
+    return (m_impl->options.secureSites ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+           std::to_string(m_impl->us.port);
 }
 std::string StandinServer::ebayMotorsUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_impl->motors.port);
+    return (m_impl->options.secureSites ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+           std::to_string(m_impl->motors.port);
 }
 std::string StandinServer::ebayDeUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_impl->de.port);
+    return (m_impl->options.secureSites ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+           std::to_string(m_impl->de.port);
 }
 std::string StandinServer::caFile() const {
     return m_impl->caFile;

@@ -20,9 +20,17 @@ struct ConnectionCounts {
     std::uint64_t ebayDe = 0;
 };
 
+// How a server's port takes connections, for faults below HTTP that no answer can play: nobody
+// listening (the client's connection is refused), or, on the API server, a certificate from an
+// authority no client was told to trust.
+enum class ListenerState { Serving, Refusing, UntrustedCertificate };
+
 struct StandinOptions {
     std::string scenarioJson;              // scenario text (JSON, see Scenario.h); empty: none
     std::string certFile, keyFile, caFile; // optional: given files instead of a generated CA
+    // The eBay sites over HTTPS too, with the API's certificate, as eBay's own are; their
+    // addresses then start with https://. The "redirect-http" fault still points at plain HTTP.
+    bool secureSites = false;
 };
 
 // The local stand-in for the sniping service and for eBay's item pages: the HTTPS API
@@ -33,6 +41,8 @@ struct StandinOptions {
 //
 // Admin requests on the API server, for other processes (they are not logged):
 //   GET  /__standin/fault?command=C&kind=K&status=N&delayMs=N&times=N   (see FaultSpec.h)
+//   GET  /__standin/listener?server=S&state=serving|refusing|untrusted   an item page site's
+//        port (see setListenerState; the API server's own only in-process)
 //   GET  /__standin/clear-faults
 //   GET  /__standin/log           the request log, one formatLogLine() per line
 //   GET  /__standin/clear-log     the log and the connection counts
@@ -54,7 +64,7 @@ public:
     void stop();
 
     std::string serviceUrl() const; // "https://127.0.0.1:PORT" (API and upload)
-    std::string ebayUsUrl() const;  // "http://127.0.0.1:PORT"
+    std::string ebayUsUrl() const;  // "http://127.0.0.1:PORT" (https:// with secureSites)
     std::string ebayMotorsUrl() const;
     std::string ebayDeUrl() const;
     std::string caFile() const; // PEM of the CA that signed the API certificate
@@ -73,6 +83,10 @@ public:
     // "itempage-motors", "itempage-de" for one site; any of these followed by ":" and an item id
     // for that item alone)
     void setFault(const std::string& command, FaultSpec fault);
+    // server: "api", "ebay-us", "ebay-motors", "ebay-de". The port stays the same throughout;
+    // connections open when the state changes are closed. Only the servers that speak HTTPS
+    // (the API, and the sites with secureSites) have a certificate to swap.
+    Status setListenerState(const std::string& server, ListenerState state);
     void clearFaults();
     void setClockSkew(int seconds); // the service clock = system clock + skew
     // The service clock stands still at `at` (seconds since 1970) from now on; 0 lets it run.

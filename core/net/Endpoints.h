@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 
+#include <chrono>
 #include <string>
 
 // The User-Agent every request of the program sends.
@@ -16,6 +17,10 @@ struct Endpoints {
     std::string ebayDeUrl;
     // A CA bundle to trust instead of the system's; empty means the system's bundle.
     std::string caFile;
+    // Waits shorter than the program's own, for a program that plays stalled servers against
+    // the windows; zero keeps the program's own. Never read from the environment.
+    std::chrono::milliseconds connectTimeout{0};
+    std::chrono::milliseconds answerTimeout{0};
 };
 
 // The production addresses, kept in this one place.

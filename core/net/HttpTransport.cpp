@@ -420,5 +420,9 @@ Result<HttpResponse> HttpTransport::postMultipart(const std::string& url,
 TransportOptions transportOptionsFor(const Endpoints& endpoints) {
     TransportOptions options;
     options.caFile = endpoints.caFile;
+    if (endpoints.connectTimeout.count() > 0)
+        options.connectTimeout = endpoints.connectTimeout;
+    if (endpoints.answerTimeout.count() > 0)
+        options.answerTimeout = endpoints.answerTimeout;
     return options;
 }

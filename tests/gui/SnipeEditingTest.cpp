@@ -226,3 +226,19 @@ TEST_F(LoggedInProgramTest, UpdateWhoseAddGetsNoAnswerSaysSoInOneMessage) {
     EXPECT_TRUE(boxes.texts()[0].contains("The update of item 110000000001 did not go through"));
     EXPECT_EQ(mainWindow->maxBidEdit->text(), "25.00");
 }
+
+TEST_F(LoggedInProgramTest, UpdateWhoseDeleteGetsNoWholeAnswerNamesTheItemAndKeepsTheValues) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    // The service deletes the snipe, but its answer breaks off: the snipe may be gone.
+    standin().setFault("delete", FaultSpec{"truncate"});
+    QuestionAnswerer boxes(QMessageBox::Yes);
+    updateInDialog(mainWindow, editDialog, rowOf(kTelescope),
+                   [this] { editDialog->maxBidEdit->setText(QStringLiteral("25.00")); });
+    waitForControls(requests.update);
+
+    EXPECT_EQ(queriesAfterLogin().size(), 1u) << "no add follows a delete without an answer";
+    ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(boxes.texts()[0].contains("The update of item 110000000001 did not go through"));
+    EXPECT_EQ(mainWindow->itemIdEdit->text(), kTelescope);
+    EXPECT_EQ(mainWindow->maxBidEdit->text(), "25.00");
+}

@@ -105,6 +105,77 @@ TEST_F(StandinFaultTest, EachKindReachesTheClientAsAskedAndOnlyOnce) {
     }
 }
 
+TEST_F(StandinFaultTest, AnswersThatLookWrongCarryWhatTheirKindPromises) {
+    standin().setFault("settings", {"no-marker", 500, 0, 1});
+    EXPECT_EQ(api(kSettings).body, "www.ebay.com 6 8 t 1 ");
+
+    standin().setFault("mainlist", {"huge", 500, 0, 1});
+    PlainReply huge = api(kMainList);
+    EXPECT_EQ(huge.curlCode, CURLE_OK);
+    EXPECT_EQ(huge.body.size(), 20'000'000u);
+    EXPECT_EQ(huge.body.rfind("OK MAIN LISTED\n", 0), 0u);
+
+    // The plain answer arrives as it is, under a header that says gzip.
+    standin().setFault("settings", {"lying-gzip", 500, 0, 1});
+    EXPECT_EQ(api(kSettings).body, kSettingsAnswer);
+    standin().setFault("itempage", {"lying-gzip", 500, 0, 1});
+    HttpTransport transport(shortOptions(standin().caFile()));
+    Result<HttpResponse> itemPage = transport.get(
+        standin().ebayUsUrl() + "/itm/ws/eBayISAPI.dll?ViewItem&item=" + sc::kTelescope,
+        RequestKind::ItemPage);
+    ASSERT_TRUE(itemPage.ok());
+    EXPECT_EQ(itemPage.value().bodyProblem, BodyProblem::NotDecompressible);
+
+    standin().setFault("itempage", {"no-marker", 500, 0, 1});
+    PlainReply bare = page(standin().ebayUsUrl(), "/itm/ws/eBayISAPI.dll");
+    EXPECT_EQ(bare.status, 200);
+    EXPECT_EQ(bare.body.find("Brass"), std::string::npos);
+    EXPECT_EQ(bare.body.find("bid"), std::string::npos);
+
+    // The redirect keeps path and query, so the plain site's log shows what a follower sends.
+    standin().setFault("settings", {"redirect-http", 500, 0, 1});
+    PlainReply moved = api(kSettings);
+    EXPECT_EQ(moved.status, 302);
+    EXPECT_EQ(moved.location, standin().ebayUsUrl() + "/vkt1.php?" + kSettings);
+}
+
+TEST_F(StandinFaultTest, PortsRefuseOrShowAnUntrustedCertificateAndComeBack) {
+    const std::string service = standin().serviceUrl();
+    ASSERT_TRUE(standin().setListenerState("api", ListenerState::Refusing).ok());
+    EXPECT_EQ(api(kSettings).curlCode, CURLE_COULDNT_CONNECT);
+    ASSERT_TRUE(standin().setListenerState("api", ListenerState::UntrustedCertificate).ok());
+    EXPECT_EQ(api(kSettings).curlCode, CURLE_PEER_FAILED_VERIFICATION);
+    ASSERT_TRUE(standin().setListenerState("api", ListenerState::Serving).ok());
+    EXPECT_EQ(standin().serviceUrl(), service);
+    EXPECT_EQ(api(kSettings).body, kSettingsAnswer);
+
+    const char* const path = "/itm/ws/eBayISAPI.dll";
+    ASSERT_TRUE(standin().setListenerState("ebay-de", ListenerState::Refusing).ok());
+    EXPECT_EQ(page(standin().ebayDeUrl(), path).curlCode, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(page(standin().ebayUsUrl(), path).status, 200);
+    ASSERT_TRUE(standin().setListenerState("ebay-de", ListenerState::Serving).ok());
+    EXPECT_EQ(page(standin().ebayDeUrl(), path).status, 200);
+
+    // Other processes ask through the admin requests, for the item page sites.
+    EXPECT_EQ(admin("listener?server=ebay-de&state=refusing").body, "OK ebay-de refusing\n");
+    EXPECT_EQ(page(standin().ebayDeUrl(), path).curlCode, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(admin("listener?server=ebay-de&state=serving").status, 200);
+    EXPECT_EQ(page(standin().ebayDeUrl(), path).status, 200);
+    for (const char* refused :
+         {"listener?server=api&state=refusing", "listener?server=ebay-us&state=untrusted",
+          "listener?server=ebay-us&state=asleep"}) {
+        SCOPED_TRACE(refused);
+        PlainReply reply = admin(refused);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(reply.body.rfind("ERROR", 0), 0u) << reply.body;
+    }
+    EXPECT_EQ(api(kSettings).body, kSettingsAnswer);
+
+    EXPECT_FALSE(standin().setListenerState("ebay-us", ListenerState::UntrustedCertificate).ok());
+    EXPECT_FALSE(standin().setListenerState("ftp", ListenerState::Refusing).ok());
+    EXPECT_EQ(page(standin().ebayUsUrl(), path).status, 200);
+}
+
 TEST_F(StandinFaultTest, FaultHitsOnlyItsCommand) {
     standin().setFault("mainlist", {"status", 502, 0, -1});
     EXPECT_EQ(api(kSettings).body, kSettingsAnswer);
@@ -125,8 +196,11 @@ TEST_F(StandinFaultTest, CountedFaultRunsOut) {
 
 TEST_F(StandinFaultTest, CommandIsCarriedOutOnlyWhenAnAnswerWasMade) {
     const std::pair<const char*, bool> cases[] = {
-        {"error-page", false}, {"status", false},         {"drop", false},
-        {"truncate", true},    {"unknown-charset", true}, {"delay", true},
+        {"error-page", false},     {"status", false},
+        {"drop", false},           {"truncate", true},
+        {"unknown-charset", true}, {"delay", true},
+        {"no-marker", true},       {"huge", true},
+        {"lying-gzip", true},      {"redirect-http", false},
     };
     for (const auto& [kind, carriedOut] : cases) {
         SCOPED_TRACE(kind);
@@ -230,4 +304,21 @@ TEST_F(StandinFaultTest, AdminLoadsAScenarioOrSaysWhatIsWrong) {
     EXPECT_EQ(good.status, 200);
     PlainReply list = api(kMainList);
     EXPECT_EQ(list.body, "OK MAIN LISTED\n");
+}
+
+TEST(StandinSecureSites, ServeItemPagesOverHttpsWhoseCertificateCanBeSwapped) {
+    StandinOptions options;
+    options.scenarioJson = sc::basic();
+    options.secureSites = true;
+    StandinServer standin(options);
+    ASSERT_TRUE(standin.start().ok());
+    const std::string page = "/itm/ws/eBayISAPI.dll?ViewItem&item=" + std::string(sc::kTelescope);
+    ASSERT_EQ(standin.ebayUsUrl().rfind("https://", 0), 0u);
+    EXPECT_EQ(plainGet(standin.ebayUsUrl() + page, standin.caFile()).status, 200);
+    ASSERT_TRUE(standin.setListenerState("ebay-us", ListenerState::UntrustedCertificate).ok());
+    EXPECT_EQ(plainGet(standin.ebayUsUrl() + page, standin.caFile()).curlCode,
+              CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(plainGet(standin.ebayDeUrl() + page, standin.caFile()).status, 200);
+    ASSERT_TRUE(standin.setListenerState("ebay-us", ListenerState::Serving).ok());
+    EXPECT_EQ(plainGet(standin.ebayUsUrl() + page, standin.caFile()).status, 200);
 }

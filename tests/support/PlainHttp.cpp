@@ -38,6 +38,10 @@ void finish(CURL* handle, PlainReply& reply) {
     char* type = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
         reply.contentType = type;
+    char* location = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location != nullptr)
+        reply.location = location;
 }
 
 } // namespace

@@ -9,7 +9,8 @@ struct PlainReply {
     int curlCode = 0; // CURLE_OK, or the transfer's error (52 empty reply, 18 cut short, ...)
     long status = 0;
     std::string contentType;
-    std::string body; // raw bytes, as much as arrived
+    std::string body;     // raw bytes, as much as arrived
+    std::string location; // where a redirect points; not followed
 };
 
 struct PlainPart {

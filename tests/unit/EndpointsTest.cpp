@@ -1,4 +1,5 @@
 #include "net/Endpoints.h"
+#include "net/HttpTransport.h"
 #include "prices/PricePass.h"
 #include "service/ItemPageAddress.h"
 
@@ -103,3 +104,28 @@ TEST(EndpointsTest, EbaysItemPagesAreReadOverHttpsAndOpenedAsBefore) {
 }
 
 } // namespace
+
+TEST(EndpointsTest, WaitsGivenWithTheAddressesReplaceTheTransportsOwn) {
+    Endpoints endpoints = productionEndpoints();
+    endpoints.caFile = "/tmp/ca.pem";
+    const TransportOptions own = transportOptionsFor(endpoints);
+    EXPECT_EQ(own.connectTimeout, TransportOptions{}.connectTimeout);
+    EXPECT_EQ(own.answerTimeout, TransportOptions{}.answerTimeout);
+    EXPECT_EQ(own.caFile, "/tmp/ca.pem");
+
+    endpoints.connectTimeout = std::chrono::milliseconds(1500);
+    endpoints.answerTimeout = std::chrono::milliseconds(2500);
+    const TransportOptions shortened = transportOptionsFor(endpoints);
+    EXPECT_EQ(shortened.connectTimeout, std::chrono::milliseconds(1500));
+    EXPECT_EQ(shortened.answerTimeout, std::chrono::milliseconds(2500));
+    EXPECT_EQ(shortened.totalDeadline, TransportOptions{}.totalDeadline);
+}
+
+TEST(EndpointsTest, NoVariableShortensTheWaits) {
+    EnvironmentVariable service("VEMLO_SERVICE_URL");
+    service.clear();
+    Result<Endpoints> endpoints = endpointsFromEnvironment();
+    ASSERT_TRUE(endpoints.ok());
+    EXPECT_EQ(endpoints.value().connectTimeout.count(), 0);
+    EXPECT_EQ(endpoints.value().answerTimeout.count(), 0);
+}

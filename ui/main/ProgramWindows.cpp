@@ -29,7 +29,11 @@ Endpoints startEndpoints() {
 } // namespace
 
 ProgramWindows::ProgramWindows(Session& session, std::unique_ptr<SecretStore> secretStore)
-    : m_endpoints(startEndpoints()) {
+    : ProgramWindows(session, std::move(secretStore), startEndpoints()) {}
+
+ProgramWindows::ProgramWindows(Session& session, std::unique_ptr<SecretStore> secretStore,
+                               Endpoints endpoints)
+    : m_endpoints(std::move(endpoints)) {
     m_mainWindow = std::make_unique<MainWindow>(session, m_endpoints);
     MainWindow* main = m_mainWindow.get();
 

@@ -24,6 +24,8 @@ public:
     // when null. Throws std::runtime_error, with the reason as its message, when the addresses
     // the program talks to are refused.
     explicit ProgramWindows(Session& session, std::unique_ptr<SecretStore> secretStore = nullptr);
+    // The same with the addresses (and waits) given instead of read from the environment.
+    ProgramWindows(Session& session, std::unique_ptr<SecretStore> secretStore, Endpoints endpoints);
     // Ends the main window's workers, then destroys the windows in the reverse order.
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;

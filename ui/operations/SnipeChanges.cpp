@@ -25,6 +25,15 @@ QString lostSnipeMessage(const std::string& itemId) {
         .arg(QString::fromStdString(itemId));
 }
 
+// The update's delete went unanswered: it may have been carried out all the same (an answer
+// cut short, or one that came after the program stopped waiting), so the snipe may be gone.
+QString unansweredDeleteMessage(const std::string& itemId) {
+    return QStringLiteral("The update of item %1 did not go through: its snipe may have been "
+                          "deleted without being added again. The edited values are in the input "
+                          "row; press \"Add\" to add the snipe again.")
+        .arg(QString::fromStdString(itemId));
+}
+
 void showCommandAnswerCheck(ServiceCommand command, const HttpResponse& response) {
     const CommandAnswerCheck check = checkCommandAnswer(command, response);
     if (check.message)
@@ -59,11 +68,16 @@ bool SnipeOperations::sendSnipeChange(ServiceCommand command, const CommandValue
     return confirmed;
 }
 
-bool SnipeOperations::deleteSnipe(const std::string& itemId) {
+bool SnipeOperations::deleteSnipe(const std::string& itemId, const AddInput* replacement) {
     m_runner->onWindow([this] { m_view.setStatusPanel(1, QStringLiteral("Deleting item...")); });
     return sendSnipeChange(
         ServiceCommand::Delete, deleteRequestValues(itemId),
-        [this](const HttpResponse& response) { return deleteAnswered(response); }, {});
+        [this](const HttpResponse& response) { return deleteAnswered(response); },
+        replacement != nullptr ? unansweredDeleteMessage(itemId).toStdString() : std::string(),
+        [this, replacement] {
+            if (replacement != nullptr)
+                m_view.writeInputRow(*replacement);
+        });
 }
 
 bool SnipeOperations::deleteAnswered(const HttpResponse& response) {
@@ -130,7 +144,7 @@ void SnipeOperations::updateSnipe(const OperationToken& running) {
     const std::optional<SnipeUpdate> update = m_session.requests.updatedSnipe.take();
     if (!update)
         return;
-    const bool deleted = deleteSnipe(update->itemId);
+    const bool deleted = deleteSnipe(update->itemId, &update->values);
     addSnipe(running, update->values,
              deleted ? AddKind::ReplacesDeleted : AddKind::ReplacesUndeleted);
     refreshStatus(running);

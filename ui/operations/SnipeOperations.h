@@ -86,7 +86,9 @@ private:
                          const std::function<bool(const HttpResponse&)>& answerHandler,
                          const std::string& whenUnanswered,
                          const std::function<void()>& onNoAnswer = {});
-    bool deleteSnipe(const std::string& itemId);
+    // `replacement`: the values an update adds again once the snipe is deleted; when the delete
+    // gets no answer they go to the input row and the message names the item.
+    bool deleteSnipe(const std::string& itemId, const AddInput* replacement = nullptr);
     void addSnipe(const OperationToken& running, const AddInput& input, AddKind kind);
     void updateSnipe(const OperationToken& running);
     // The answers to the delete and the add: true when the service confirmed the change. The
