@@ -107,7 +107,8 @@ void MainWindow::setUpKeyboardAndAccessibility() {
     setTabOrder(addButton, editButton);
     setTabOrder(editButton, deleteButton);
     setTabOrder(deleteButton, refreshButton);
-    setTabOrder(refreshButton, grid);
+    setTabOrder(refreshButton, filterEdit);
+    setTabOrder(filterEdit, grid);
     itemIdEdit->setFocus(Qt::OtherFocusReason);
 
     // Enter in a field of the input row is "Add", as in a dialog with "Add" as its default.
