@@ -5,6 +5,7 @@
 #include "LoggedInProgram.h"
 #include "StandinScenarios.h"
 #include "desktop/OpenUrl.h"
+#include "grid/SnipeSortFilter.h"
 #include "grid/SnipeTableModel.h"
 #include "table/BidAmount.h"
 #include "widgets/ErrorBox.h"
@@ -465,14 +466,19 @@ TEST_F(AccessibilityTest, TheMenuKeyOpensTheGridsMenuOnTheCurrentRow) {
             return;
         for (QAction* action : menu->actions())
             offered += action->text() + QStringLiteral("|");
-        // Up from no choice is the last entry, "Copy item id".
+        // Up from no choice is the last entry, "Sort by ..."; once more is "Copy item id".
+        QTest::keyClick(menu, Qt::Key_Up);
         QTest::keyClick(menu, Qt::Key_Up);
         QTest::keyClick(menu, Qt::Key_Return);
     });
     const QPoint at = mainWindow->grid->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, mainWindow->grid->mapToGlobal(at));
     QApplication::sendEvent(mainWindow->grid, &menuKey);
-    EXPECT_EQ(offered, "Edit|Delete||Open item page|Copy item id|");
+    const QString column =
+        mainWindow->snipeSortFilter()
+            ->headerData(mainWindow->grid->currentIndex().column(), Qt::Horizontal, Qt::DisplayRole)
+            .toString();
+    EXPECT_EQ(offered, "Edit|Delete||Open item page|Copy item id||Sort by " + column + "|");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kWatch);
     EXPECT_EQ(mainWindow->currentSnipeRow(), watch);
 }

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,41 @@ TEST_F(SortFilterWindowTest, HeadingClicksSortReverseAndRestore) {
     clickHeading(ColGroup);
     EXPECT_EQ(shownIds(), (std::vector<std::string>{kRecordId, kTelescopeId, kWatchId, kLensId,
                                                     kTableId, kPenId}));
+    EXPECT_EQ(chosenId(), kPenId);
+}
+
+// The headings take no focus; the grid's menu sorts by the column it was opened on, as a click
+// on that heading does, and the chosen snipe stays chosen.
+TEST_F(SortFilterWindowTest, TheGridMenuSortsByTheColumnItWasOpenedOn) {
+    mainWindow->selectRow(rowOf(kPenId));
+    QString offered;
+    for (int pass = 0; pass < 2; ++pass) {
+        QTimer chooser;
+        chooser.setInterval(10);
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            chooser.stop();
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("Sort by "))) {
+                    offered = action->text();
+                    menu->setActiveAction(action);
+                }
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        chooser.start();
+        // On the chosen snipe's High Bid cell, wherever the last sort put it.
+        const QModelIndex onChosen = grid->model()->index(grid->currentIndex().row(), ColHighBid);
+        emit grid->customContextMenuRequested(grid->visualRect(onChosen).center());
+    }
+    EXPECT_EQ(offered, QStringLiteral("Sort by High Bid"));
+    // Twice: ascending, then descending.
+    EXPECT_EQ(order->sortColumn(), ColHighBid);
+    EXPECT_EQ(order->sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{kWatchId, kLensId, kTableId, kRecordId,
+                                                    kTelescopeId, kPenId}));
     EXPECT_EQ(chosenId(), kPenId);
 }
 

@@ -211,11 +211,21 @@ void MainWindow::showContextMenu(const QPoint& at) {
     menu.addSeparator();
     QAction* open = menu.addAction(QStringLiteral("Open item page"));
     QAction* copy = menu.addAction(QStringLiteral("Copy item id"));
+    menu.addSeparator();
+    // The headings take no focus: from the keyboard, a column is sorted from here.
+    const int column = index.column();
+    QAction* sort =
+        menu.addAction(QStringLiteral("Sort by ") +
+                       m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     QAction* chosen = menu.exec(grid->viewport()->mapToGlobal(at));
     if (chosen == nullptr)
         return;
     if (chosen == copy) {
         copyItemId(itemId);
+        return;
+    }
+    if (chosen == sort) {
+        sortByHeading(column);
         return;
     }
     // Gone, or hidden by the filter since: the menu acts on no other snipe.
