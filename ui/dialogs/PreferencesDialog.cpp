@@ -1,17 +1,21 @@
 #include "dialogs/PreferencesDialog.h"
 
+#include "operations/Session.h"
 #include "prices/PriceCycle.h"
 #include "prices/RefreshIntervalChoice.h"
+#include "table/StatusRefreshTiming.h"
 #include "widgets/FixedLayout.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
-PreferencesDialog::PreferencesDialog(PriceCycle& prices, QWidget* parent)
-    : QDialog(parent), m_prices(prices) {
+PreferencesDialog::PreferencesDialog(PriceCycle& prices, DesktopPreferences& desktop,
+                                     QWidget* parent)
+    : QDialog(parent), m_prices(prices), m_desktop(desktop) {
     setWindowTitle(QStringLiteral("Settings"));
-    setClientSize(this, 272, 114);
+    setClientSize(this, 272, 174);
 
     intervalLabel = addLabel(this, QStringLiteral("Price refresh interval: "), 12, 27);
     intervalList = new QComboBox(this);
@@ -21,8 +25,29 @@ PreferencesDialog::PreferencesDialog(PriceCycle& prices, QWidget* parent)
     intervalList->setCurrentIndex(0);
     intervalList->setGeometry(136, 24, 124, 21);
 
+    statusRefreshLabel = addLabel(this, QStringLiteral("Refresh status: "), 12, 61);
+    statusRefreshList = new QComboBox(this);
+    statusRefreshList->setEditable(false);
+    for (int index = 0; index < kStatusRefreshChoiceCount; ++index)
+        statusRefreshList->addItem(QString::fromUtf8(statusRefreshChoiceText(index)));
+    statusRefreshList->setCurrentIndex(statusRefreshChoiceOf(m_desktop.statusRefreshMinutes));
+    statusRefreshList->setGeometry(136, 58, 124, 21);
+    statusRefreshLabel->setBuddy(statusRefreshList);
+    statusRefreshList->setAccessibleName(QStringLiteral("Refresh status"));
+    statusRefreshList->setAccessibleDescription(
+        QStringLiteral("How often the snipes' status is fetched from Vemlo without being asked, "
+                       "once the login has been accepted"));
+
+    notificationsCheck = new QCheckBox(QStringLiteral("Show notifications and tray icon"), this);
+    notificationsCheck->setChecked(m_desktop.notifications);
+    notificationsCheck->setGeometry(12, 92, 248, 21);
+    notificationsCheck->setAccessibleName(QStringLiteral("Show notifications and tray icon"));
+    notificationsCheck->setAccessibleDescription(
+        QStringLiteral("A desktop notification whenever a snipe's status changes, and an icon "
+                       "in the tray telling the next snipe to end"));
+
     okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setGeometry(98, 72, 75, 25);
+    okButton->setGeometry(98, 132, 75, 25);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, [this] { applyChoice(); });
 }
@@ -33,5 +58,8 @@ void PreferencesDialog::applyChoice() {
     // first: a pass that starts meanwhile then already waits the new time.
     m_prices.intervalSeconds.store(choice.intervalSeconds);
     m_prices.variableRefresh.store(choice.variableRefresh);
+    m_desktop.notifications = notificationsCheck->isChecked();
+    m_desktop.statusRefreshMinutes = statusRefreshMinutes(statusRefreshList->currentIndex());
     hide();
+    emit applied();
 }
