@@ -3,10 +3,20 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 // A D-Bus session bus of its own: a dbus-daemon started for the test (or benchmark) and ended
 // with it, so nothing on the user's own session bus is touched. Its configuration lists no
@@ -29,28 +39,49 @@ public:
                    "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         file.close();
-        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--config-file=") + config,
-                               QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-        m_daemon.start();
-        if (!m_daemon.waitForStarted(5000))
+        // Started with posix_spawn rather than QProcess: the thread sanitizer follows a spawn,
+        // where QProcess's own way of forking hides the threads' locks from it afterwards.
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
             return;
+        m_output = out[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string configArgument = "--config-file=" + config.toStdString();
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArgument.c_str()),
+                        const_cast<char*>("--print-address"), const_cast<char*>("--nofork"),
+                        nullptr};
+        const bool spawned =
+            posix_spawnp(&m_daemon, "dbus-daemon", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (!spawned) {
+            m_daemon = 0;
+            return;
+        }
         // The daemon prints its address once it listens.
         QByteArray line;
-        while (!line.endsWith('\n') && m_daemon.waitForReadyRead(5000))
-            line += m_daemon.readAllStandardOutput();
+        pollfd readable{m_output, POLLIN, 0};
+        char buffer[512];
+        while (!line.endsWith('\n') && poll(&readable, 1, 5000) == 1) {
+            const ssize_t got = read(m_output, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            line.append(buffer, got);
+        }
         m_address = QString::fromUtf8(line.trimmed());
     }
 
     ~PrivateBus() {
         for (const QString& name : m_connections)
             QDBusConnection::disconnectFromBus(name);
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(3000))
-                m_daemon.kill();
-            m_daemon.waitForFinished(3000);
+        if (m_daemon > 0) {
+            kill(m_daemon, SIGTERM);
+            waitpid(m_daemon, nullptr, 0);
         }
+        if (m_output >= 0)
+            close(m_output);
     }
 
     PrivateBus(const PrivateBus&) = delete;
@@ -68,7 +99,8 @@ public:
 
 private:
     QTemporaryDir m_folder;
-    QProcess m_daemon;
+    pid_t m_daemon = 0;
+    int m_output = -1;
     QString m_address;
     QStringList m_connections;
 };
