@@ -569,6 +569,23 @@ void StandinServer::Impl::answerAdmin(const httplib::Request& req, httplib::Resp
             skew = *seconds;
             answer = "OK skew " + std::to_string(*seconds);
         }
+    } else if (req.path == "/__standin/hold-clock") {
+        // Seconds since 1970 outgrow an int in 2038: read as a long long.
+        const std::string at = query.valueOr("at", "");
+        std::size_t used = 0;
+        long long seconds = -1;
+        try {
+            seconds = std::stoll(at, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (at.empty() || used != at.size() || seconds < 0) {
+            status = 400;
+            answer = "ERROR at must be seconds since 1970, or 0";
+        } else {
+            heldAt = seconds;
+            answer = "OK clock held at " + std::to_string(seconds);
+        }
     } else if (req.path == "/__standin/now") {
         answer = std::to_string(now());
     } else {

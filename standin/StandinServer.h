@@ -48,6 +48,8 @@ struct StandinOptions {
 //   GET  /__standin/clear-log     the log and the connection counts
 //   GET  /__standin/connections   "OK api=N api-tls-handshakes=N ebay-us=N ebay-motors=N ebay-de=N"
 //   GET  /__standin/skew?seconds=N
+//   GET  /__standin/hold-clock?at=N   the service clock stands at N (seconds since 1970); 0 lets
+//                                 it run again (see holdClock)
 //   GET  /__standin/now           the service clock
 //   POST /__standin/scenario      a scenario (JSON body) replacing the world
 // They answer "OK ..." or, with status 400 or 404, "ERROR ...".

@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         WindowCase{"Preferences",
                    [](const TempFolder&, StandaloneParts& parts) -> std::unique_ptr<QWidget> {
-                       return std::make_unique<PreferencesDialog>(parts.session.prices);
+                       return std::make_unique<PreferencesDialog>(parts.session.prices,
+                                                                  parts.session.desktop);
                    }},
         WindowCase{"SubscriptionWithoutLogo",
                    [](const TempFolder& folder, StandaloneParts&) -> std::unique_ptr<QWidget> {
@@ -203,9 +204,10 @@ TEST(EditSnipeWindow, HasTheDesignedLayout) {
 
 TEST(PreferencesWindow, OffersTheTenIntervalsWithVariableSelected) {
     PriceCycle prices;
-    PreferencesDialog preferences(prices);
+    DesktopPreferences desktop;
+    PreferencesDialog preferences(prices, desktop);
     EXPECT_EQ(preferences.windowTitle(), "Settings");
-    EXPECT_EQ(preferences.size(), QSize(272, 114));
+    EXPECT_EQ(preferences.size(), QSize(272, 174));
     EXPECT_EQ(preferences.intervalLabel->text(), "Price refresh interval: ");
     const QStringList expected = {
         "Variable (default)", "2 seconds", "5 seconds",  "15 seconds", "30 seconds",

@@ -264,6 +264,8 @@ TEST_F(StandinFaultTest, AdminRequestsSteerTheRunningStandin) {
         "fault?command=settings&kind=drop&times=0",
         "fault?command=settings&kind=delay&delayMs=-1",
         "skew?seconds=soon",
+        "hold-clock?at=later",
+        "hold-clock?at=-5",
         "no-such-request",
     };
     for (const char* request : refused) {
@@ -280,6 +282,10 @@ TEST_F(StandinFaultTest, AdminRequestsSteerTheRunningStandin) {
     EXPECT_EQ(api(kSettings).body, kSettingsAnswer);
 
     EXPECT_EQ(admin("skew?seconds=3600").body, "OK skew 3600\n");
+    EXPECT_NEAR(static_cast<double>(standin().serviceNow() - std::time(nullptr)), 3600.0, 1.0);
+    EXPECT_EQ(admin("hold-clock?at=1800000000").body, "OK clock held at 1800000000\n");
+    EXPECT_EQ(admin("now").body, "1800000000\n");
+    EXPECT_EQ(admin("hold-clock?at=0").status, 200);
     EXPECT_NEAR(static_cast<double>(standin().serviceNow() - std::time(nullptr)), 3600.0, 1.0);
 
     standin().clearLog();

@@ -3,7 +3,10 @@
 // subscription.png and backup-upload.png; besides them main-window-selected.png (an outbid row
 // selected), main-window-sorted-filtered.png (the grid sorted by high bid, highest first, and
 // filtered), edit-snipe-countdown.png and edit-snipe-locked.png (the edit dialog counting down
-// its time to edit, and locked). Meant to run under Xvfb against the stand-in service
+// its time to edit, and locked), and notification.png: the whole screen with the desktop
+// notification a snipe's change of status raises, as the desktop's notification daemon draws
+// it (the stand-in's clock is moved to just before that snipe's end and the status refreshed).
+// Meant to run under Xvfb against the stand-in service
 // (scripts/screenshots), so that layouts can be looked at without a desktop. With
 // VEMLO_HELD_CLOCK set (seconds since 1970, the time the stand-in's clock is held at) the
 // program's clock stands still there too, so that two runs give the same pictures.
@@ -22,8 +25,10 @@
 #include "main/MainWindow.h"
 #include "main/ProgramWindows.h"
 #include "net/Endpoints.h"
+#include "net/HttpTransport.h"
 #include "operations/Session.h"
 #include "table/BidAmount.h"
+#include "table/NextToEnd.h"
 #include "table/ServiceClock.h"
 #include "table/SnipeTable.h"
 #include "table/TimeLeft.h"
@@ -37,6 +42,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -84,6 +90,16 @@ public:
         settle();
         save(window, name);
         window->hide();
+    }
+
+    // The whole screen, with whatever other programs draw on it.
+    bool saveScreen(const QString& name) {
+        const QString path = m_folder + QStringLiteral("/%1.png").arg(name);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const bool saved = screen != nullptr && screen->grabWindow(0).save(path);
+        std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+        m_allSaved = m_allSaved && saved;
+        return saved;
     }
 
     bool allSaved() const { return m_allSaved; }
@@ -161,6 +177,45 @@ void saveEditDialog(Shooter& shooter, ProgramWindows& windows, ServiceClock& clo
         dialog.reject();
     });
     mainWindow.editChosenSnipe();
+}
+
+// Asks the stand-in to hold its clock at `at`: its admin requests share the service's address.
+bool holdStandinClock(const Endpoints& endpoints, std::int64_t at) {
+    HttpTransport transport(transportOptionsFor(endpoints));
+    const Result<HttpResponse> answer =
+        transport.get(endpoints.serviceUrl + "/__standin/hold-clock?at=" + std::to_string(at));
+    if (!answer || answer->status != 200) {
+        std::fprintf(stderr, "the stand-in's clock could not be moved: %s\n",
+                     answer ? answer->body.c_str() : answer.error().message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The snipe that ends next has its bid placed: the stand-in's clock moves to a second before
+// its end, the status is refreshed, and the screen is pictured once the desktop's notification
+// daemon shows what the program told it. The stand-in's clock goes back to `heldAt` after (0:
+// running).
+bool notificationAndSave(Shooter& shooter, MainWindow& mainWindow, const Session& session,
+                         std::int64_t heldAt) {
+    const Result<Endpoints> endpoints = endpointsFromEnvironment();
+    const std::optional<NextToEnd> next = nextSnipeToEnd(mainWindow.snipeTable(), session.clock);
+    if (!endpoints || !next) {
+        std::fprintf(stderr, "no running snipe to change the status of\n");
+        return false;
+    }
+    const std::int64_t end = static_cast<std::int64_t>(session.clock.now()) + next->secondsLeft;
+    if (!holdStandinClock(*endpoints, end - 1))
+        return false;
+    mainWindow.requestStatusRefresh();
+    const bool refreshed = waitUntil(
+        [&] { return !session.requests.refresh.load() && mainWindow.refreshButton->isEnabled(); },
+        kRefreshLimitMs);
+    // The daemon draws its window a moment after the call.
+    waitUntil([] { return false; }, 1500);
+    const bool saved = shooter.saveScreen(QStringLiteral("notification"));
+    holdStandinClock(*endpoints, heldAt);
+    return refreshed && saved;
 }
 
 } // namespace
@@ -249,5 +304,11 @@ int main(int argc, char** argv) {
     if (!offerSaved)
         shooter.showAndSave(&subscription, QStringLiteral("subscription"));
     const bool uploaded = uploadAndSave(shooter, folder, windows.backupUploadDialog(), session);
-    return shooter.allSaved() && refreshed && uploaded ? 0 : 1;
+    const char* held = std::getenv("VEMLO_HELD_CLOCK");
+    const bool notified =
+        notificationAndSave(shooter, mainWindow, session, held != nullptr ? std::atoll(held) : 0);
+    // Closed as the user closes it: a main window still shown when it is destroyed would have
+    // its grid ask for the table after the table is gone.
+    mainWindow.close();
+    return shooter.allSaved() && refreshed && uploaded && notified ? 0 : 1;
 }

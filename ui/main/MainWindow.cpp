@@ -57,6 +57,7 @@ MainWindow::MainWindow(Session& session, const Endpoints& endpoints, QWidget* pa
     resizeToClientArea();
     keepInputRowWhole();
     layoutControls();
+    setUpNotifications();
     d->operations->startWorkers();
 }
 

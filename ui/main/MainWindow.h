@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,10 +16,12 @@ class LoginDialog;
 class PreferencesDialog;
 class QAction;
 class QComboBox;
+class QDBusConnection;
 class QLabel;
 class QLineEdit;
 class QPoint;
 class QPushButton;
+class QSystemTrayIcon;
 class QTableView;
 class SnipeOperations;
 class SnipeSortFilter;
@@ -126,6 +129,23 @@ public:
     // One pass of the time-left clock; runs on the window thread.
     void clockPass() override;
 
+    // Notifications of status changes, the tray icon and the status refresh of the program's
+    // own accord (MainWindowNotifications.cpp). The notification service is the session bus's
+    // unless a test gives a bus of its own.
+    void setNotificationBus(const QDBusConnection& bus);
+    // The preferences' choices have changed: the notifications, the tray icon and the status
+    // refresh follow them.
+    void desktopPreferencesChanged();
+    // A notification was clicked: the window comes to the front with the snipe of `itemId`
+    // chosen, its row found now; a snipe no longer listed chooses no row.
+    void showSnipeOfNotification(const std::string& itemId);
+    // The tray icon while it is shown; null where the desktop has no tray or the preferences
+    // turned it off.
+    QSystemTrayIcon* trayIcon() const;
+    // The status refresh's minutes last `minute` (tests make them short); a refresh that is due
+    // but held up is tried again after `retry`.
+    void setStatusRefreshTiming(std::chrono::milliseconds minute, std::chrono::milliseconds retry);
+
     // The input row.
     QLabel* itemIdLabel = nullptr;
     QLabel* maxBidLabel = nullptr;
@@ -206,6 +226,14 @@ private:
     // when the filter hides the row.
     int tableRowOf(const QModelIndex& gridIndex) const;
     QModelIndex gridIndexOf(int tableRow, int column) const;
+
+    // Notifications and the status refresh of the program's own accord.
+    void setUpNotifications();
+    void noticeTableRebuilt();
+    void showTrayIcon(bool shown);
+    void updateTrayTooltip();
+    void checkStatusRefresh();
+    bool statusRefreshMayRun();
 
     Session& m_session;
     const Endpoints& m_endpoints;

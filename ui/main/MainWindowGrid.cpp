@@ -73,6 +73,7 @@ void MainWindow::tableRebuilt() {
     refreshedStatusPanel->setToolTip(QStringLiteral("Last refreshed from Vemlo on ") +
                                      now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     followCurrentSnipe(d->currentItemBeforeRebuild, d->currentColumnBeforeRebuild);
+    noticeTableRebuilt();
 }
 
 void MainWindow::followCurrentSnipe(const std::string& itemId, int column) {

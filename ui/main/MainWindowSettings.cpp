@@ -74,12 +74,14 @@ void MainWindow::settingsAnswered(const HttpResponse& response) {
         enableControls();
         // Most often a wrong password: ask for it again rather than leave the user to find the
         // menu.
+        d->acceptedLogin.reset();
         if (m_dialogs.login != nullptr)
             m_dialogs.login->loginRefused(d->settingsLogin);
         return;
     }
     applySettings(parseSettingsAnswer(*text));
     setStatusPanel(1, QStringLiteral("Got user settings."));
+    d->acceptedLogin = d->settingsLogin;
     if (m_dialogs.login != nullptr)
         m_dialogs.login->loginAccepted(d->settingsLogin);
     if (!m_session.account.mirrorSubscriber.load() && m_dialogs.subscription != nullptr)

@@ -53,7 +53,10 @@ ProgramWindows::ProgramWindows(Session& session, std::unique_ptr<SecretStore> se
     m_editSnipeDialog->setUpdateHandler([main](const std::string& itemId, const AddInput& values) {
         main->requestUpdate(itemId, values);
     });
-    m_preferencesDialog = std::make_unique<PreferencesDialog>(session.prices, main);
+    m_preferencesDialog =
+        std::make_unique<PreferencesDialog>(session.prices, session.desktop, main);
+    QObject::connect(m_preferencesDialog.get(), &PreferencesDialog::applied, main,
+                     &MainWindow::desktopPreferencesChanged);
     // The subscription offer is centred on the desktop, not on the main window.
     m_subscriptionDialog = std::make_unique<SubscriptionDialog>();
     LoginDialog* login = m_loginDialog.get();

@@ -49,6 +49,11 @@ OperationRunner::~OperationRunner() {
     }
 }
 
+bool OperationRunner::isRunning() {
+    std::lock_guard lock(m_gateMutex);
+    return m_holder != 0;
+}
+
 TransportOptions OperationRunner::transportOptions() const {
     return m_transportOptions;
 }

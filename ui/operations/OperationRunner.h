@@ -93,6 +93,9 @@ public:
     // joins them. Returns false when one still runs; it then keeps using this runner.
     bool joinHelpers(std::chrono::steady_clock::time_point deadline);
 
+    // True while an operation holds the gate, wherever it runs.
+    bool isRunning();
+
     // A transport for one request; it aborts when the program starts closing.
     TransportOptions transportOptions() const;
 
