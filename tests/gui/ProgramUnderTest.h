@@ -130,6 +130,15 @@ protected:
         m_windows.reset();
     }
 
+    // The windows destroyed as they are, the main window still shown: what a program does that
+    // ends without closing its window first.
+    void destroyShownProgram() {
+        ASSERT_TRUE(mainWindow->isVisible());
+        mainWindow->beginShutdown();
+        mainWindow = nullptr;
+        m_windows.reset();
+    }
+
     // One price pass on a worker, as the scheduler runs it: the pass hands its steps to this,
     // the window thread, which runs events until the pass has ended.
     void runPricePassOnWorker() {

@@ -63,6 +63,12 @@ MainWindow::MainWindow(Session& session, const Endpoints& endpoints, QWidget* pa
 
 MainWindow::~MainWindow() {
     shutdownWorkers();
+    // The grid and its models are children, destroyed after the members, and the table they
+    // read lives in `d`. A window destroyed while still shown hides itself in QWidget's
+    // destructor, which repaints and moves the focus through the grid: it is hidden here, while
+    // the table is there, and the grid is let go of its models.
+    hide();
+    grid->setModel(nullptr);
     if (!d->workersStopped) {
         // A worker that missed the deadline still uses the operations and the hand-off: they
         // are left to the process's end rather than freed under it.
