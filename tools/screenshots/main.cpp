@@ -3,7 +3,8 @@
 // subscription.png and backup-upload.png; besides them main-window-selected.png (an outbid row
 // selected), main-window-sorted-filtered.png (the grid sorted by high bid, highest first, and
 // filtered), edit-snipe-countdown.png and edit-snipe-locked.png (the edit dialog counting down
-// its time to edit, and locked), and notification.png: the whole screen with the desktop
+// its time to edit, and locked), support-folder.txt (the support folder after an unreadable
+// page), and notification.png: the whole screen with the desktop
 // notification a snipe's change of status raises, as the desktop's notification daemon draws
 // it (the stand-in's clock is moved to just before that snipe's end and the status refreshed).
 // Meant to run under Xvfb against the stand-in service
@@ -27,6 +28,8 @@
 #include "net/Endpoints.h"
 #include "net/HttpTransport.h"
 #include "operations/Session.h"
+#include "operations/SnipeOperations.h"
+#include "prices/SupportPages.h"
 #include "table/BidAmount.h"
 #include "table/NextToEnd.h"
 #include "table/ServiceClock.h"
@@ -38,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -46,9 +50,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -218,6 +224,53 @@ bool notificationAndSave(Shooter& shooter, MainWindow& mainWindow, const Session
     return refreshed && saved;
 }
 
+// Sends one of the stand-in's admin requests; its answer starts with "OK" when it was carried out.
+bool askStandin(const Endpoints& endpoints, const std::string& request) {
+    HttpTransport transport(transportOptionsFor(endpoints));
+    const Result<HttpResponse> answer = transport.get(endpoints.serviceUrl + request);
+    if (!answer || answer->status != 200) {
+        std::fprintf(stderr, "the stand-in did not do %s: %s\n", request.c_str(),
+                     answer ? answer->body.c_str() : answer.error().message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The first snipe's item page answers with an error page that no price reader can read; one
+// price pass keeps it in the support folder, whose listing (names and sizes) is written to
+// support-folder.txt beside the pictures.
+bool supportListingAndSave(const QString& folder, MainWindow& mainWindow, Session& session) {
+    const Result<Endpoints> endpoints = endpointsFromEnvironment();
+    const Result<std::string> support = supportFolderFromEnvironment();
+    const std::string item = mainWindow.snipeTable().cell(ColItemId, 1);
+    if (!endpoints || !support || item.empty())
+        return false;
+    if (!askStandin(*endpoints,
+                    "/__standin/fault?command=itempage:" + item + "&kind=error-page&status=404"))
+        return false;
+    // A fixed interval reads every row; the variable one would skip the rows the log-in's pass
+    // has just read.
+    const bool variable = session.prices.variableRefresh.exchange(false);
+    std::atomic<bool> passed{false};
+    std::thread pass([&] {
+        mainWindow.operations().refreshPrices();
+        passed.store(true);
+    });
+    waitUntil([&] { return passed.load(); }, 120000);
+    pass.join();
+    session.prices.variableRefresh.store(variable);
+    askStandin(*endpoints, "/__standin/clear-faults");
+    QFile listing(folder + QStringLiteral("/support-folder.txt"));
+    if (!listing.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    const QDir pages(QString::fromStdString(*support));
+    listing.write(QStringLiteral("%1\n").arg(pages.path()).toUtf8());
+    for (const QFileInfo& page : pages.entryInfoList(QDir::Files, QDir::Name))
+        listing.write(
+            QStringLiteral("%1  %2 bytes\n").arg(page.fileName()).arg(page.size()).toUtf8());
+    return !pages.entryList(QDir::Files).isEmpty();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -307,8 +360,7 @@ int main(int argc, char** argv) {
     const char* held = std::getenv("VEMLO_HELD_CLOCK");
     const bool notified =
         notificationAndSave(shooter, mainWindow, session, held != nullptr ? std::atoll(held) : 0);
-    // Closed as the user closes it: a main window still shown when it is destroyed would have
-    // its grid ask for the table after the table is gone.
+    const bool listed = supportListingAndSave(folder, mainWindow, session);
     mainWindow.close();
-    return shooter.allSaved() && refreshed && uploaded && notified ? 0 : 1;
+    return shooter.allSaved() && refreshed && uploaded && notified && listed ? 0 : 1;
 }
