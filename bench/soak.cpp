@@ -39,6 +39,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <random>
 #include <string>
@@ -94,6 +97,18 @@ void failSomePages(StandinServer& standin) {
         standin.setFault("itempage:" + itemId(row), FaultSpec{"error-page", 503});
     for (int row = 5; row < kMaxSnipes; row += 97)
         standin.setFault("itempage-us:" + itemId(row), FaultSpec{"drop"});
+}
+
+// The heap's bytes in use and the bytes it keeps free for reuse (the program asks the allocator
+// to keep freed memory), to tell growth that is held from growth that is only kept.
+std::string heapUse() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    return "heap in use " + std::to_string((heap.uordblks + heap.hblkhd) / 1024) +
+           " kB, kept free " + std::to_string(heap.fordblks / 1024) + " kB";
+#else
+    return "heap figures unknown";
+#endif
 }
 
 long residentKb() {
@@ -232,6 +247,10 @@ int main(int argc, char** argv) {
                     errors.add("a refresh brought " +
                                std::to_string(window.snipeTable().rowCount() - 1) + " rows");
             }
+            std::printf("soak: %5lld s  VmRSS %ld kB, %s\n",
+                        static_cast<long long>(day.elapsed() / 1000), residentKb(),
+                        heapUse().c_str());
+            std::fflush(stdout);
             const qint64 nextAt = pressedAt + kRefreshEveryMs;
             while (day.elapsed() < nextAt && day.elapsed() < seconds * 1000LL) {
                 if (!probing && day.elapsed() >= kWarmUpMs) {
