@@ -13,6 +13,11 @@ namespace {
 constexpr int kHeapAllocationsUpTo = 8 << 20;
 // Free memory at the top of a heap is handed back only beyond this.
 constexpr int kKeptFreeMemory = 32 << 20;
+// glibc gives threads heaps of their own, up to eight per core, and each keeps its own free
+// memory: with a worker per operation, the memory kept grew for as long as new threads took
+// turns (a day's soak: a third more resident memory, nearly all of it kept free). Two heaps
+// leave the window thread one and the workers, which seldom allocate at once, the other.
+constexpr int kHeaps = 2;
 
 } // namespace
 
@@ -24,5 +29,6 @@ void keepFreedMemoryForReuse() {
     // did depended on the order of earlier allocations; fixed limits make it never do.
     mallopt(M_MMAP_THRESHOLD, kHeapAllocationsUpTo);
     mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
+    mallopt(M_ARENA_MAX, kHeaps);
 #endif
 }
