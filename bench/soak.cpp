@@ -217,6 +217,7 @@ int main(int argc, char** argv) {
     QObject::connect(&boxWatch, &QTimer::timeout, [&errors] { answerMessageBoxes(errors); });
     boxWatch.start();
 
+    int pages = 0;
     long warmKb = -1;
     long endKb = -1;
     int refreshes = 0;
@@ -247,6 +248,11 @@ int main(int argc, char** argv) {
                     errors.add("a refresh brought " +
                                std::to_string(window.snipeTable().rowCount() - 1) + " rows");
             }
+            // The stand-in runs in this process and logs every request; its log is no part of
+            // the program's memory.
+            for (const char* site : {"ebay-us", "ebay-motors", "ebay-de"})
+                pages += standin.traffic(site).answers;
+            standin.clearLog();
             std::printf("soak: %5lld s  VmRSS %ld kB, %s\n",
                         static_cast<long long>(day.elapsed() / 1000), residentKb(),
                         heapUse().c_str());
@@ -268,7 +274,6 @@ int main(int argc, char** argv) {
         if (program.close() < 0)
             errors.add("the workers did not end when the window closed");
     }
-    int pages = 0;
     for (const char* site : {"ebay-us", "ebay-motors", "ebay-de"})
         pages += standin.traffic(site).answers;
     standin.stop();
