@@ -3,6 +3,7 @@
 // cell changes (the pass that repaints, once a second). Measured beside the bare formatting of
 // the same 4,095 end times into a char buffer: the least any pass can cost.
 
+#include "CountingList.h"
 #include "desktop/AppFonts.h"
 #include "grid/SnipeTableModel.h"
 #include "table/ClockPass.h"
@@ -27,37 +28,8 @@
 
 namespace {
 
-constexpr std::int32_t kStart = 1'717'000'000;
-// Far enough ahead that no pass of the whole run reaches an end ("30 d, ..." and up).
-constexpr std::int32_t kLeadSeconds = 30 * 86400;
-
-MergedList makeList() {
-    std::mt19937 random(4095);
-    MergedList list;
-    for (int i = 0; i < kMaxSnipes; ++i) {
-        MergedRow row;
-        row.endTime =
-            static_cast<std::uint32_t>(kStart + kLeadSeconds + static_cast<int>(random() % 864000));
-        std::string id = std::to_string(1 + random() % 9);
-        while (id.size() < 12)
-            id += static_cast<char>('0' + random() % 10);
-        row.cells[ColItemId] = list.texts.copy(id);
-        row.cells[ColTitle] = list.texts.copy(randomTitle(random, kTitleWords, 60, 80, true));
-        row.cells[ColGroup] = "Not grouped";
-        row.cells[ColHighBid] = list.texts.copy(std::to_string(1 + random() % 500) + "." +
-                                                std::to_string(10 + random() % 90));
-        row.cells[ColMaxBid] = list.texts.copy(std::to_string(10 + random() % 990) + ".00");
-        row.cells[ColOffset] = "6/8";
-        row.cells[ColTimeToEnd] =
-            list.texts.copy(formatSecondsLeft(static_cast<std::int32_t>(row.endTime) - kStart));
-        row.cells[ColStatusMain] = "SCHEDULED";
-        row.cells[ColStatusMirror] = "SCHEDULED";
-        row.mainOffset = 6;
-        row.mirrorOffset = 8;
-        list.rows.push_back(std::move(row));
-    }
-    return list;
-}
+// The clock of the passes starts where the list counts from.
+constexpr std::int32_t kStart = kListStart;
 
 // The grid as the main window has it: the table behind a model, in a view that is on screen.
 struct ClockScene {
@@ -70,7 +42,7 @@ struct ClockScene {
     std::int32_t now = kStart;
 
     ClockScene() {
-        const MergedList list = makeList();
+        const MergedList list = makeCountingList();
         table->rebuild(list);
         for (const MergedRow& row : list.rows)
             endTimes.push_back(row.endTime);
