@@ -157,7 +157,8 @@ void ignoreBrokenPipes() {
 struct StandinServer::Impl {
     struct Listener {
         std::unique_ptr<httplib::Server> server;
-        int port = 0;
+        // Read by the addresses while an admin request may reopen the port on a server thread.
+        std::atomic<int> port{0};
         std::thread thread;
         std::atomic<bool> finished{false};
         // Accepted since the start, and the value at the last clearing of the log.
