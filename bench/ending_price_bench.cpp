@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
                      started.error().message.c_str());
         return 1;
     }
-    standin.setFault("itempage", FaultSpec{"delay", 500, delayMs});
+    standin.setFault("itempage", FaultSetting{"delay", 500, delayMs});
     std::printf("runs of %.0f s on a clock %.1f times real time; pages held %d ms (%.0f ms of "
                 "that clock)\n",
                 runSeconds, scale, delayMs, delayMs * scale);

@@ -431,11 +431,11 @@ private:
             }
             return;
         }
-        FaultSpec spec;
-        spec.kind = m_fault == "stall" ? "delay" : m_fault;
-        spec.status = 500;
-        spec.delayMs = kStallMs;
-        m_standin->setFault(step.command, spec);
+        FaultSetting fault;
+        fault.kind = m_fault == "stall" ? "delay" : m_fault;
+        fault.status = 500;
+        fault.delayMs = kStallMs;
+        m_standin->setFault(step.command, fault);
     }
 
     void disarm(const Step& step) {

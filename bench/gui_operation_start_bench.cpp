@@ -172,7 +172,7 @@ double bareRequest(ArrivalLog& arrivals, const StandinServer& standin) {
 double addDuringPass(BenchProgram& program, ArrivalLog& arrivals, StandinServer& standin) {
     if (!runEventsUntil([&program] { return idle(program); }, kGiveUpMs))
         return -1.0;
-    standin.setFault("itempage", FaultSpec{"delay", 500, kPageDelayMs, -1});
+    standin.setFault("itempage", FaultSetting{"delay", 500, kPageDelayMs, -1});
     // Fixed intervals make every pass read every page, whenever it was read last.
     program.session().prices.variableRefresh.store(false);
     arrivals.clear();

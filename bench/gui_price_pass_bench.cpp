@@ -201,9 +201,9 @@ int main(int argc, char** argv) {
         // Some pages fail: one site drops the connection for some items, all three for others,
         // and one answers with an error page.
         for (int row = 0; row < kRows; row += 20)
-            standin.setFault("itempage-us:" + itemId(row), FaultSpec{"drop"});
-        standin.setFault("itempage:" + itemId(7), FaultSpec{"drop"});
-        standin.setFault("itempage-us:" + itemId(9), FaultSpec{"error-page", 503});
+            standin.setFault("itempage-us:" + itemId(row), FaultSetting{"drop"});
+        standin.setFault("itempage:" + itemId(7), FaultSetting{"drop"});
+        standin.setFault("itempage-us:" + itemId(9), FaultSetting{"error-page", 503});
         stall = timedPass(window);
         standin.clearFaults();
         program.close();

@@ -129,7 +129,7 @@ double measureRefreshStall(BenchProgram& program, StandinServer& standin) {
 // Closes the program while its refresh waits on a main list request that the service holds.
 double measureCloseWhileHeld(StandinServer& standin) {
     standin.clearLog();
-    standin.setFault("mainlist", FaultSpec{"delay", 500, 60000, -1});
+    standin.setFault("mainlist", FaultSetting{"delay", 500, 60000, -1});
     BenchProgram program(kUser, kPassword, prepareSession);
     program.mainWindow().requestStatusRefresh();
     if (!runEventsUntil([&] { return logShows(standin, "listsnipesmain=1"); }, kGiveUpMs))

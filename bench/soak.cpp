@@ -94,9 +94,9 @@ std::string scenario() {
 // in 97 drops the connection on the United States site.
 void failSomePages(StandinServer& standin) {
     for (int row = 0; row < kMaxSnipes; row += 40)
-        standin.setFault("itempage:" + itemId(row), FaultSpec{"error-page", 503});
+        standin.setFault("itempage:" + itemId(row), FaultSetting{"error-page", 503});
     for (int row = 5; row < kMaxSnipes; row += 97)
-        standin.setFault("itempage-us:" + itemId(row), FaultSpec{"drop"});
+        standin.setFault("itempage-us:" + itemId(row), FaultSetting{"drop"});
 }
 
 // The heap's bytes in use and the bytes it keeps free for reuse (the program asks the allocator

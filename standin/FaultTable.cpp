@@ -23,20 +23,20 @@ bool FaultTable::knownCommand(const std::string& command) {
     return std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands);
 }
 
-void FaultTable::set(const std::string& command, const FaultSpec& fault) {
+void FaultTable::set(const std::string& command, const FaultSetting& fault) {
     if (!knownKind(fault.kind) || !knownCommand(command) || fault.times == 0)
         return;
     m_faults[command] = fault;
 }
 
-std::optional<FaultSpec> FaultTable::take(const std::string& command) {
+std::optional<FaultSetting> FaultTable::take(const std::string& command) {
     auto found = m_faults.find(command);
     if (found == m_faults.end() && command.rfind("itempage-", 0) == 0 &&
         command.find(':') == std::string::npos)
         found = m_faults.find("itempage");
     if (found == m_faults.end())
         return std::nullopt;
-    FaultSpec fault = found->second;
+    FaultSetting fault = found->second;
     if (found->second.times > 0 && --found->second.times == 0)
         m_faults.erase(found);
     return fault;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaultSpec.h"
+#include "FaultSetting.h"
 
 #include <map>
 #include <optional>
@@ -16,12 +16,12 @@ public:
 
     // Replaces any fault of the command. Unknown kinds or commands, and a zero count, are
     // ignored (the admin endpoint refuses them with a message).
-    void set(const std::string& command, const FaultSpec& fault);
+    void set(const std::string& command, const FaultSetting& fault);
     void clear() { m_faults.clear(); }
 
     // The fault for this request, counting it against the fault's number of times.
-    std::optional<FaultSpec> take(const std::string& command);
+    std::optional<FaultSetting> take(const std::string& command);
 
 private:
-    std::map<std::string, FaultSpec> m_faults;
+    std::map<std::string, FaultSetting> m_faults;
 };

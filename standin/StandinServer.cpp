@@ -230,11 +230,11 @@ struct StandinServer::Impl {
 
     void record(const char* server, const httplib::Request& req,
                 std::vector<LoggedPart> parts = {});
-    std::optional<FaultSpec> takeFault(const std::string& command);
-    bool playFaultBefore(const FaultSpec& fault, const httplib::Request& req,
+    std::optional<FaultSetting> takeFault(const std::string& command);
+    bool playFaultBefore(const FaultSetting& fault, const httplib::Request& req,
                          httplib::Response& res);
     void send(httplib::Response& res, std::string body, std::string contentType,
-              const std::optional<FaultSpec>& fault, int status = 200);
+              const std::optional<FaultSetting>& fault, int status = 200);
     void answerAdmin(const httplib::Request& req, httplib::Response& res);
     void answerListenerAdmin(const FormQuery& query, int& status, std::string& answer);
     Status setListenerState(const std::string& server, ListenerState state); // lifecycle held
@@ -340,12 +340,12 @@ void StandinServer::Impl::record(const char* server, const httplib::Request& req
         observer(entry);
 }
 
-std::optional<FaultSpec> StandinServer::Impl::takeFault(const std::string& command) {
+std::optional<FaultSetting> StandinServer::Impl::takeFault(const std::string& command) {
     std::lock_guard<std::mutex> lock(stateMutex);
     return faults.take(command);
 }
 
-bool StandinServer::Impl::playFaultBefore(const FaultSpec& fault, const httplib::Request& req,
+bool StandinServer::Impl::playFaultBefore(const FaultSetting& fault, const httplib::Request& req,
                                           httplib::Response& res) {
     if (fault.kind == "delay") {
         std::unique_lock<std::mutex> lock(holdMutex);
@@ -381,7 +381,7 @@ bool StandinServer::Impl::playFaultBefore(const FaultSpec& fault, const httplib:
 }
 
 void StandinServer::Impl::send(httplib::Response& res, std::string body, std::string contentType,
-                               const std::optional<FaultSpec>& fault, int status) {
+                               const std::optional<FaultSetting>& fault, int status) {
     res.status = status;
     if (fault && fault->kind == "unknown-charset")
         contentType = withUnknownCharset(contentType);
@@ -436,7 +436,7 @@ void StandinServer::Impl::addApiRoutes(httplib::Server& server) {
         record("api", req);
         const FormQuery query(rawQuery(req));
         const std::string command = SnipeService::commandOf(query);
-        std::optional<FaultSpec> fault = takeFault(command);
+        std::optional<FaultSetting> fault = takeFault(command);
         if (fault && playFaultBefore(*fault, req, res))
             return;
         ServiceAnswer answer;
@@ -470,7 +470,7 @@ void StandinServer::Impl::addApiRoutes(httplib::Server& server) {
             reader([](const char*, std::size_t) { return true; });
         }
         record("api", req, parts);
-        std::optional<FaultSpec> fault = takeFault("upload");
+        std::optional<FaultSetting> fault = takeFault("upload");
         if (fault && playFaultBefore(*fault, req, res))
             return;
         ServiceAnswer answer;
@@ -517,7 +517,7 @@ void StandinServer::Impl::answerAdmin(const httplib::Request& req, httplib::Resp
     std::string answer;
     int status = 200;
     if (req.path == "/__standin/fault") {
-        FaultSpec fault;
+        FaultSetting fault;
         const std::string command = query.valueOr("command", "");
         fault.kind = query.valueOr("kind", "");
         std::optional<int> code = integerParameter(query, "status", 500);
@@ -642,7 +642,7 @@ void StandinServer::Impl::addPageRoute(httplib::Server& server, const char* path
         const FormQuery query(rawQuery(req));
         // A fault for this item on this site, or on every site, comes before one for the site.
         const std::string id = query.valueOr("item", "");
-        std::optional<FaultSpec> fault = takeFault(std::string(faultName) + ":" + id);
+        std::optional<FaultSetting> fault = takeFault(std::string(faultName) + ":" + id);
         if (!fault)
             fault = takeFault("itempage:" + id);
         if (!fault)
@@ -909,7 +909,7 @@ void StandinServer::setRequestObserver(std::function<void(const LoggedRequest&)>
     m_impl->observer = std::move(observer);
 }
 
-void StandinServer::setFault(const std::string& command, FaultSpec fault) {
+void StandinServer::setFault(const std::string& command, FaultSetting fault) {
     if (fault.status < 100 || fault.status > 599)
         fault.status = 500;
     std::lock_guard<std::mutex> lock(m_impl->stateMutex);

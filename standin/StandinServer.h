@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaultSpec.h"
+#include "FaultSetting.h"
 #include "LoggedRequest.h"
 #include "base/Result.h"
 
@@ -40,7 +40,7 @@ struct StandinOptions {
 // United States and German sites, "/ebaymotors/ws/..." on the Motors site).
 //
 // Admin requests on the API server, for other processes (they are not logged):
-//   GET  /__standin/fault?command=C&kind=K&status=N&delayMs=N&times=N   (see FaultSpec.h)
+//   GET  /__standin/fault?command=C&kind=K&status=N&delayMs=N&times=N   (see FaultSetting.h)
 //   GET  /__standin/listener?server=S&state=serving|refusing|untrusted   an item page site's
 //        port (see setListenerState; the API server's own only in-process)
 //   GET  /__standin/clear-faults
@@ -84,7 +84,7 @@ public:
     // "importwatchlist", "importvemlolist", "upload", "itempage" (or "itempage-us",
     // "itempage-motors", "itempage-de" for one site; any of these followed by ":" and an item id
     // for that item alone)
-    void setFault(const std::string& command, FaultSpec fault);
+    void setFault(const std::string& command, FaultSetting fault);
     // server: "api", "ebay-us", "ebay-motors", "ebay-de". The port stays the same throughout;
     // connections open when the state changes are closed. Only the servers that speak HTTPS
     // (the API, and the sites with secureSites) have a certificate to swap.

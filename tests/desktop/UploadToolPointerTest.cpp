@@ -153,7 +153,7 @@ TEST_P(UploadToolPointerTest, TheFirstClickAfterTypingTheFileNameActs) {
     m_folder.write("backup.csv", std::string(kFreeItem) + ",35.00\n");
     if (GetParam() == FirstClick::CancelWhileTheUploadWaits) {
         // The service holds its answer back: the upload waits for it.
-        standin().setFault("upload", FaultSpec{"delay", 200, 3000, 1});
+        standin().setFault("upload", FaultSetting{"delay", 200, 3000, 1});
         chooseByTyping(qpath(m_folder, "backup.csv"));
         m_steps.then("the upload waiting for the service's answer", [this] {
             return uploadDialog->statusText() == "Uploading snipes to Vemlo..." &&

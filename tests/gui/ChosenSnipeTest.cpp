@@ -250,7 +250,7 @@ TEST_F(ChosenSnipeTest, TheGridMenuActsOnTheSnipeItWasOpenedOn) {
 // values it was pressed with.
 TEST_F(ChosenSnipeTest, AnAddPressedDuringAnUpdateRunsAfterItWithItsOwnValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    standin().setFault("delete", FaultSpec{"delay", 500, 800, 1});
+    standin().setFault("delete", FaultSetting{"delay", 500, 800, 1});
     mainWindow->selectRow(rowOf(kTelescope));
     QuestionAnswerer boxes(QMessageBox::Yes);
     const bool ran = withEditDialog([this] {

@@ -270,7 +270,7 @@ TEST_F(ProgramTest, SettingsFailureShowsTheStatusAndGivesTheControlsBack) {
     EXPECT_TRUE(mainWindow->addButton->isEnabled());
 
     // No answer at all: the error is shown and the controls come back all the same.
-    standin().setFault("settings", FaultSpec{"drop", 500, 0, -1});
+    standin().setFault("settings", FaultSetting{"drop", 500, 0, -1});
     mainWindow->fetchSettings();
     ASSERT_GE(boxes.texts().size(), 3);
     EXPECT_FALSE(boxes.texts().last().isEmpty());
@@ -370,7 +370,7 @@ TEST_F(ProgramTest, CloseEndsTheWorkersWhileTheServiceHoldsARequest) {
     pointAtStandin();
     account.userName.set(kUser);
     account.password.set(kPasswordEncoded);
-    standin().setFault("mainlist", FaultSpec{"delay", 500, 30000, -1});
+    standin().setFault("mainlist", FaultSetting{"delay", 500, 30000, -1});
     openProgram();
     loginDialog->hide();
     mainWindow->requestStatusRefresh();

@@ -309,7 +309,7 @@ TEST_F(Notifications, ThePeriodicRefreshWaitsForALoginTheServiceAccepted) {
 
 TEST_F(Notifications, ThePeriodicRefreshNeverRunsBesideAnotherOperation) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    standin().setFault("settings", FaultSpec{"delay", 200, 2000, 1});
+    standin().setFault("settings", FaultSetting{"delay", 200, 2000, 1});
     mainWindow->setStatusRefreshTiming(200ms, 50ms);
     choosePreferences(true, 1);
     standin().clearLog();

@@ -365,7 +365,7 @@ TEST_F(RunnerTest, ClosingDuringAWindowThreadOperationStopsTheWait) {
 // ends, and the helper is joined well inside the program's deadline.
 TEST_F(RunnerTest, ClosingWhileTheServiceStallsEndsWithinTheDeadline) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
-    standin().setFault("settings", FaultSpec{"delay", 500, 30000, -1});
+    standin().setFault("settings", FaultSetting{"delay", 500, 30000, -1});
     TransportOptions options = transportOptionsFor(endpoints());
     options.cancel = &m_handOff.closingFlag();
     const std::string address =

@@ -45,7 +45,7 @@ TEST_F(LoggedInProgramTest, AnAddDuringASlowPriceRefreshWaitsForNoPage) {
     standin().clearLog();
     // Every page answers long after the test's waits; fixed intervals make the pass read every
     // page, however recently it was read.
-    standin().setFault("itempage", FaultSpec{"delay", 500, 60000, -1});
+    standin().setFault("itempage", FaultSetting{"delay", 500, 60000, -1});
     prices.variableRefresh.store(false);
     mainWindow->requestStatusRefresh();
     QTRY_VERIFY_WITH_TIMEOUT(anyPageAsked(standin()), kWait);

@@ -80,7 +80,7 @@ TEST_F(ProgramTest, APassAskedForWhileAnotherRunsWaitsForIt) {
     QTRY_VERIFY_WITH_TIMEOUT(mainWindow->statusPanel(0) == "Done refreshing prices.", kWait);
     QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0, kWait);
     // Every page slowed down, so that passes running side by side would interleave.
-    standin().setFault("itempage", FaultSpec{"delay", 200, 150});
+    standin().setFault("itempage", FaultSetting{"delay", 200, 150});
     standin().clearLog();
 
     std::atomic<int> finished{0};
@@ -167,7 +167,7 @@ TEST_F(ProgramTest, WhatThePagesSaidOutlivesARefresh) {
     EXPECT_EQ(itemPageRequests(standin()), 0);
 
     // Pages that show no price from now on, so that only the rebuild could change a cell.
-    standin().setFault("itempage", FaultSpec{"error-page", 503});
+    standin().setFault("itempage", FaultSetting{"error-page", 503});
     mainWindow->requestStatusRefresh();
     QTRY_VERIFY_WITH_TIMEOUT(requests.refresh.load() == 0 && inputRowEnabled(), kWait);
     ASSERT_FALSE(apiQueries().empty());

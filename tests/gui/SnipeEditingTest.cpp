@@ -86,7 +86,7 @@ TEST_F(LoggedInProgramTest, RefusedAddIsShownAndRefreshesAndKeepsTheTypedValues)
 
 TEST_F(LoggedInProgramTest, AddWithoutAnAnswerKeepsTheTypedValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    standin().setFault("add", FaultSpec{"drop"});
+    standin().setFault("add", FaultSetting{"drop"});
     fillInputRow(mainWindow, kFreeItem, "35.00", 0, 1, 1, "");
     QuestionAnswerer boxes(QMessageBox::Yes);
     mainWindow->addSnipeFromInputRow();
@@ -191,7 +191,7 @@ TEST_F(LoggedInProgramTest, UpdateDeletesThenAddsTheEditedSnipeWithTwoRefreshes)
 
 TEST_F(LoggedInProgramTest, FailedAddOfAnUpdateSaysTheSnipeIsGoneAndKeepsTheValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    standin().setFault("add", FaultSpec{"error-page"});
+    standin().setFault("add", FaultSetting{"error-page"});
     QuestionAnswerer boxes(QMessageBox::Yes);
     updateInDialog(mainWindow, editDialog, rowOf(kTelescope),
                    [this] { editDialog->maxBidEdit->setText(QStringLiteral("25.00")); });
@@ -214,7 +214,7 @@ TEST_F(LoggedInProgramTest, FailedAddOfAnUpdateSaysTheSnipeIsGoneAndKeepsTheValu
 
 TEST_F(LoggedInProgramTest, UpdateWhoseAddGetsNoAnswerSaysSoInOneMessage) {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    standin().setFault("add", FaultSpec{"drop"});
+    standin().setFault("add", FaultSetting{"drop"});
     QuestionAnswerer boxes(QMessageBox::Yes);
     updateInDialog(mainWindow, editDialog, rowOf(kTelescope),
                    [this] { editDialog->maxBidEdit->setText(QStringLiteral("25.00")); });
@@ -230,7 +230,7 @@ TEST_F(LoggedInProgramTest, UpdateWhoseAddGetsNoAnswerSaysSoInOneMessage) {
 TEST_F(LoggedInProgramTest, UpdateWhoseDeleteGetsNoWholeAnswerNamesTheItemAndKeepsTheValues) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     // The service deletes the snipe, but its answer breaks off: the snipe may be gone.
-    standin().setFault("delete", FaultSpec{"truncate"});
+    standin().setFault("delete", FaultSetting{"truncate"});
     QuestionAnswerer boxes(QMessageBox::Yes);
     updateInDialog(mainWindow, editDialog, rowOf(kTelescope),
                    [this] { editDialog->maxBidEdit->setText(QStringLiteral("25.00")); });

@@ -72,7 +72,7 @@ TEST_F(StatusBar, AFailedRefreshLeavesNoProgressTextBehind) {
     for (const char* command : {"currenttime", "mainlist", "mirrorlist"}) {
         SCOPED_TRACE(command);
         standin().clearFaults();
-        standin().setFault(command, FaultSpec{"drop", 500, 0, -1});
+        standin().setFault(command, FaultSetting{"drop", 500, 0, -1});
         ModalBoxWatcher boxes;
         refresh();
         EXPECT_EQ(boxes.texts().size(), 1) << "the failure itself is shown";

@@ -49,7 +49,7 @@ TEST_F(SupportFolderTest, APageNoReaderCanReadIsKeptUnderItsItemAndTheMenuOpensT
     ASSERT_NO_FATAL_FAILURE(logIn());
     // Every site answers the telescope's page with an error page that shows no price.
     standin().setFault(std::string("itempage:") + standinScenarios::kTelescope,
-                       FaultSpec{"error-page", 404});
+                       FaultSetting{"error-page", 404});
     prices.variableRefresh.store(false);
     ASSERT_NO_FATAL_FAILURE(runPricePassOnWorker());
 

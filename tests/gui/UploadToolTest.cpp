@@ -155,7 +155,7 @@ TEST_F(UploadToolTest, CancelBeforeTheThreadPicksItUpSendsNothingAndStillRefresh
 TEST_F(UploadToolTest, RefusedAnswersAndUnreadableFilesEndIdleWithTheirMessage) {
     ModalBoxWatcher boxes;
     m_folder.write("backup.csv", std::string(kFreeItem) + ",35.00\n");
-    standin().setFault("upload", FaultSpec{"error-page", 503, 0, 1});
+    standin().setFault("upload", FaultSetting{"error-page", 503, 0, 1});
     chooseFile(qpath(m_folder, "backup.csv"));
     QTRY_COMPARE_WITH_TIMEOUT(uploadDialog->statusText(), QString("Uploading snipes... done"),
                               kWait);
@@ -173,7 +173,7 @@ TEST_F(UploadToolTest, RefusedAnswersAndUnreadableFilesEndIdleWithTheirMessage) 
     EXPECT_EQ(uploads().size(), 1u);
 
     // The service drops the connection while the file goes out.
-    standin().setFault("upload", FaultSpec{"drop", 500, 0, 1});
+    standin().setFault("upload", FaultSetting{"drop", 500, 0, 1});
     chooseFile(qpath(m_folder, "backup.csv"));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().size(), 3, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);

@@ -48,7 +48,7 @@ TEST_F(WholeListCommandsTest, PurgeRemovesEndedSnipesAndRefreshesWhateverTheAnsw
 
     // An answer without the marker is quoted; the refresh follows all the same.
     standin().clearLog();
-    standin().setFault("purge", FaultSpec{"error-page", 502, 0, 1});
+    standin().setFault("purge", FaultSetting{"error-page", 502, 0, 1});
     mainWindow->purgeAction->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(requests.purge.load() == 0 && inputRowEnabled(), kWait);
     ASSERT_EQ(boxes.texts().size(), 1);
@@ -56,7 +56,7 @@ TEST_F(WholeListCommandsTest, PurgeRemovesEndedSnipesAndRefreshesWhateverTheAnsw
     EXPECT_EQ(apiQueries().size(), 4u);
 
     standin().clearLog();
-    standin().setFault("purge", FaultSpec{"unknown-charset", 500, 0, 1});
+    standin().setFault("purge", FaultSetting{"unknown-charset", 500, 0, 1});
     mainWindow->purgeAction->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(requests.purge.load() == 0 && inputRowEnabled(), kWait);
     ASSERT_EQ(boxes.texts().size(), 2);
@@ -88,8 +88,8 @@ TEST_F(WholeListCommandsTest, ImportsTakeTheWatchListsInAndEndWithTheirDoneText)
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
         ticker.start(10);
-        standin().setFault("importwatchlist", FaultSpec{"delay", 500, 300, 1});
-        standin().setFault("importvemlolist", FaultSpec{"delay", 500, 300, 1});
+        standin().setFault("importwatchlist", FaultSetting{"delay", 500, 300, 1});
+        standin().setFault("importvemlolist", FaultSetting{"delay", 500, 300, 1});
         c.action->trigger();
         ticker.stop();
         EXPECT_GT(ticks, 5);
@@ -104,7 +104,7 @@ TEST_F(WholeListCommandsTest, ImportsTakeTheWatchListsInAndEndWithTheirDoneText)
 
 TEST_F(WholeListCommandsTest, APurgeWithoutAnAnswerLeavesNoProgressTextBehind) {
     ModalBoxWatcher boxes;
-    standin().setFault("purge", FaultSpec{"drop", 500, 0, 1});
+    standin().setFault("purge", FaultSetting{"drop", 500, 0, 1});
     mainWindow->purgeAction->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(requests.purge.load() == 0 && inputRowEnabled(), kWait);
     EXPECT_EQ(boxes.texts().size(), 1);
@@ -113,14 +113,14 @@ TEST_F(WholeListCommandsTest, APurgeWithoutAnAnswerLeavesNoProgressTextBehind) {
 
 TEST_F(WholeListCommandsTest, AFailedImportShowsWhyAndStillEndsDone) {
     ModalBoxWatcher boxes;
-    standin().setFault("importwatchlist", FaultSpec{"error-page", 500, 0, 1});
+    standin().setFault("importwatchlist", FaultSetting{"error-page", 500, 0, 1});
     mainWindow->importEbayWatchlistAction->trigger();
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Could not get item list, error returned: <"));
     EXPECT_EQ(mainWindow->statusPanel(1), "Importing eBay watchlist... done");
     EXPECT_TRUE(inputRowEnabled());
 
-    standin().setFault("importvemlolist", FaultSpec{"unknown-charset", 500, 0, 1});
+    standin().setFault("importvemlolist", FaultSetting{"unknown-charset", 500, 0, 1});
     mainWindow->importVemloWatchlistAction->trigger();
     ASSERT_EQ(boxes.texts().size(), 2);
     EXPECT_EQ(boxes.texts()[1], "Could not import items: error code 412");
@@ -129,7 +129,7 @@ TEST_F(WholeListCommandsTest, AFailedImportShowsWhyAndStillEndsDone) {
     // No answer at all: the error is shown, the controls come back, and the import does not
     // claim to be done, nor still under way.
     standin().clearLog();
-    standin().setFault("importvemlolist", FaultSpec{"drop", 500, 0, 1});
+    standin().setFault("importvemlolist", FaultSetting{"drop", 500, 0, 1});
     mainWindow->importVemloWatchlistAction->trigger();
     ASSERT_EQ(boxes.texts().size(), 3);
     EXPECT_TRUE(inputRowEnabled());
@@ -139,7 +139,7 @@ TEST_F(WholeListCommandsTest, AFailedImportShowsWhyAndStillEndsDone) {
 
 TEST_F(WholeListCommandsTest, AnImportAskedForDuringARefreshWaitsForIt) {
     ModalBoxWatcher boxes;
-    standin().setFault("mainlist", FaultSpec{"delay", 500, 1500, 1});
+    standin().setFault("mainlist", FaultSetting{"delay", 500, 1500, 1});
     mainWindow->requestStatusRefresh();
     // The refresh is held at its main list, its status text already written.
     QTRY_VERIFY_WITH_TIMEOUT(apiQueries().size() >= 2, kWait);

@@ -202,20 +202,20 @@ TEST_F(BackupUploadTest, AnswersWithoutTheMarkerUnreadableOrMissing) {
     EXPECT_EQ(m_shown.statuses.back(), "Uploading snipes... done");
 
     m_shown = {};
-    standin().setFault("upload", FaultSpec{"error-page", 500, 0, 1});
+    standin().setFault("upload", FaultSetting{"error-page", 500, 0, 1});
     EXPECT_EQ(upload(path).outcome, UploadOutcome::NotConfirmed);
     ASSERT_EQ(m_shown.errors.size(), 1u);
     EXPECT_NE(m_shown.errors[0].find("500"), std::string::npos);
 
     // An answer that cannot be read leaves its own text on show.
     m_shown = {};
-    standin().setFault("upload", FaultSpec{"unknown-charset", 500, 0, 1});
+    standin().setFault("upload", FaultSetting{"unknown-charset", 500, 0, 1});
     EXPECT_EQ(upload(path).outcome, UploadOutcome::Unreadable);
     EXPECT_TRUE(m_shown.errors.empty());
     EXPECT_EQ(m_shown.statuses.back(), "Could not connect to Vemlo (71).");
 
     m_shown = {};
-    standin().setFault("upload", FaultSpec{"drop", 500, 0, 1});
+    standin().setFault("upload", FaultSetting{"drop", 500, 0, 1});
     const UploadResult dropped = upload(path);
     EXPECT_EQ(dropped.outcome, UploadOutcome::TransportFailed);
     EXPECT_FALSE(dropped.errorMessage.empty());

@@ -18,9 +18,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <unistd.h> // environ, with the GNU extensions the compilers turn on
 
 namespace {
 
@@ -373,7 +371,7 @@ TEST_F(CommandLineToolTest, RefreshFailures) {
     }
     {
         standin().clearLog();
-        standin().setFault("mainlist", FaultSpec{"drop"});
+        standin().setFault("mainlist", FaultSetting{"drop"});
         const ProcessResult result =
             run({"refresh"}, serviceEnvironment(scenarios::kUser, scenarios::kPassword));
         standin().clearFaults();
@@ -634,14 +632,14 @@ TEST_F(CommandLineToolTest, AnAnswerTooLargeToReadGetsTheUnreadableMessage) {
 
 TEST_F(CommandLineToolTest, ChangeWithoutAnAnswer) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
-    standin().setFault("delete", FaultSpec{"drop"});
+    standin().setFault("delete", FaultSetting{"drop"});
     const ProcessResult deleted = run({"delete", "--item", scenarios::kTelescope},
                                       serviceEnvironment(scenarios::kUser, scenarios::kPassword));
     EXPECT_EQ(deleted.exitStatus, 3);
     EXPECT_EQ(lines(deleted.err).size(), 1u) << deleted.err;
     EXPECT_EQ(deleted.err.find("secret"), std::string::npos) << deleted.err;
 
-    standin().setFault("add", FaultSpec{"error-page"});
+    standin().setFault("add", FaultSetting{"error-page"});
     const ProcessResult added = run({"add", "--item", scenarios::kFreeItem, "--bid", "5"},
                                     serviceEnvironment(scenarios::kUser, scenarios::kPassword));
     EXPECT_EQ(added.exitStatus, 4);
@@ -709,7 +707,7 @@ TEST_F(CommandLineToolTest, WholeListCommandsReportWhatTheProgramWouldShow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.fault);
-        standin().setFault(c.standinCommand, FaultSpec{c.fault, 500, 0, 1});
+        standin().setFault(c.standinCommand, FaultSetting{c.fault, 500, 0, 1});
         const ProcessResult result = run({c.command}, environment);
         EXPECT_EQ(result.exitStatus, c.exitStatus);
         EXPECT_EQ(result.err.rfind(c.errStart, 0), 0u) << result.err;
@@ -746,7 +744,7 @@ TEST_F(CommandLineToolTest, UploadPrintsTheLineCountAndEndsAsTheServiceAnswered)
     EXPECT_EQ(refused.out, "3\n");
     EXPECT_EQ(refused.err, "STATUS ERROR: invalid login\n");
 
-    standin().setFault("upload", FaultSpec{"unknown-charset", 500, 0, 1});
+    standin().setFault("upload", FaultSetting{"unknown-charset", 500, 0, 1});
     const ProcessResult unreadable = run({"upload", backup.string()}, environment);
     EXPECT_EQ(unreadable.exitStatus, 4);
     EXPECT_EQ(unreadable.err, "Could not connect to Vemlo (71).\n");

@@ -134,7 +134,7 @@ TEST_F(ConnectionPolicyTest, AChangeMeetingADroppedConnectionIsNeverSentAgain) {
     for (const char* command : {"add", "delete"}) {
         SCOPED_TRACE(command);
         standin().clearLog();
-        standin().setFault(command, FaultSpec{"drop", 500, 0, 1});
+        standin().setFault(command, FaultSetting{"drop", 500, 0, 1});
         const ServiceCommand change =
             std::string(command) == "add" ? ServiceCommand::Add : ServiceCommand::Delete;
         const Result<HttpResponse> response = send(transport, change, add);

@@ -130,7 +130,7 @@ TEST_F(PricePassStandinTest, ReadsPagesOfTodaysLayoutToo) {
 }
 
 TEST_F(PricePassStandinTest, FallsBackToMotorsWhenTheUnitedStatesSiteDropsTheConnection) {
-    standin().setFault("itempage-us:201", FaultSpec{"drop"});
+    standin().setFault("itempage-us:201", FaultSetting{"drop"});
     setRows({{"201", ""}, {"203", ""}});
     runPass();
     EXPECT_EQ(table.cell(ColHighBid, 1), "12.50");
@@ -140,7 +140,7 @@ TEST_F(PricePassStandinTest, FallsBackToMotorsWhenTheUnitedStatesSiteDropsTheCon
 }
 
 TEST_F(PricePassStandinTest, AnErrorPageIsAPageAndEndsTheAttempts) {
-    standin().setFault("itempage-us:201", FaultSpec{"error-page", 503});
+    standin().setFault("itempage-us:201", FaultSetting{"error-page", 503});
     setRows({{"201", "11.00"}});
     runPass();
     EXPECT_EQ(table.cell(ColHighBid, 1), "11.00");
@@ -149,7 +149,7 @@ TEST_F(PricePassStandinTest, AnErrorPageIsAPageAndEndsTheAttempts) {
 }
 
 TEST_F(PricePassStandinTest, ThreeFailuresWriteNotAvailableOverAnEarlierPrice) {
-    standin().setFault("itempage:201", FaultSpec{"drop"});
+    standin().setFault("itempage:201", FaultSetting{"drop"});
     setRows({{"201", "12.50"}, {"203", "40.00"}});
     runPass();
     EXPECT_EQ(table.cell(ColHighBid, 1), "N/A");
@@ -177,7 +177,7 @@ TEST_F(PricePassStandinTest, APassReadsCompressedPagesOverOneConnectionToTheSite
 
 TEST_F(PricePassStandinTest, ASlowSiteIsLeftAtTheItemPageDeadline) {
     // The first site holds the page far longer than a page may take.
-    standin().setFault("itempage-us:201", FaultSpec{"delay", 200, 4000});
+    standin().setFault("itempage-us:201", FaultSetting{"delay", 200, 4000});
     setRows({{"201", ""}});
     const auto start = std::chrono::steady_clock::now();
     runPass(std::chrono::milliseconds(700));

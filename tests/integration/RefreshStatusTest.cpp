@@ -253,7 +253,7 @@ class RefreshFaults : public RefreshStatusTest, public ::testing::WithParamInter
 TEST_P(RefreshFaults, EndCleanly) {
     const FaultCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
-    FaultSpec fault;
+    FaultSetting fault;
     fault.kind = c.kind;
     fault.delayMs = 300;
     standin().setFault(c.command, fault);
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(EachRequest, RefreshFaults, ::testing::ValuesIn(kFaults
 
 TEST_F(RefreshStatusTest, AnUnreadableTimeAnswerIsShownInTheStatusBar) {
     ASSERT_NO_FATAL_FAILURE(startStandin(scenarios::basic()));
-    standin().setFault("currenttime", FaultSpec{"unknown-charset"});
+    standin().setFault("currenttime", FaultSetting{"unknown-charset"});
     Observed observed;
     ASSERT_EQ(refresh(observed).outcome, RefreshOutcome::Done);
     std::vector<std::string> expected = kStatusTexts;

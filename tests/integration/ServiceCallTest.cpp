@@ -56,7 +56,7 @@ TEST_F(ServiceCallTest, OutcomeTellsWhetherTheHandlerRan) {
         standin().clearFaults();
         standin().clearLog();
         if (*c.fault != '\0')
-            standin().setFault("mainlist", FaultSpec{c.fault, 500, 0, 1});
+            standin().setFault("mainlist", FaultSetting{c.fault, 500, 0, 1});
         bool handlerRan = false;
         std::string answer;
         const CallResult result =

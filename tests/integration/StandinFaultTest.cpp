@@ -47,7 +47,7 @@ protected:
 
 TEST_F(StandinFaultTest, EachKindReachesTheClientAsAskedAndOnlyOnce) {
     struct Case {
-        FaultSpec fault;
+        FaultSetting fault;
         int curlCode;
         long status;
         const char* contentType;

@@ -20,9 +20,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
+#include <unistd.h> // environ, with the GNU extensions the compilers turn on
 
 namespace {
 

@@ -116,8 +116,8 @@ TEST_F(StandinTodayPageTest, APageFileIsServedAsItIs) {
 }
 
 TEST_F(StandinTodayPageTest, OneItemFailsOnOneSiteOnly) {
-    standin().setFault("itempage-us:301", FaultSpec{"drop"});
-    standin().setFault("itempage:302", FaultSpec{"error-page", 503});
+    standin().setFault("itempage-us:301", FaultSetting{"drop"});
+    standin().setFault("itempage:302", FaultSetting{"error-page", 503});
     EXPECT_EQ(plainGet(us("301")).curlCode, CURLE_GOT_NOTHING);
     EXPECT_EQ(plainGet(standin().ebayMotorsUrl() + "/ebaymotors/ws/eBayISAPI.dll?ViewItem&item=301")
                   .status,

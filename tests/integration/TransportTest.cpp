@@ -202,7 +202,7 @@ TEST_F(TransportTest, EveryServiceFaultEndsCleanly) {
         composeRequest(endpoints().serviceUrl, ServiceCommand::MainList, kAlice);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.delayMs));
-        standin().setFault("mainlist", FaultSpec{c.kind, c.status, c.delayMs, 1});
+        standin().setFault("mainlist", FaultSetting{c.kind, c.status, c.delayMs, 1});
         HttpTransport transport(shortOptions(endpoints().caFile, c.answerTimeout));
         const Result<HttpResponse> response = transport.get(address);
         ASSERT_EQ(response.ok(), c.answered)
@@ -229,7 +229,7 @@ TEST_F(TransportTest, CancelEndsATransferFromAnotherThread) {
         composeRequest(endpoints().serviceUrl, ServiceCommand::MainList, kAlice);
     for (const bool cancelBeforeSending : {false, true}) {
         SCOPED_TRACE(cancelBeforeSending ? "cancelled before sending" : "cancelled while held");
-        standin().setFault("mainlist", FaultSpec{"delay", 500, 60'000, 1});
+        standin().setFault("mainlist", FaultSetting{"delay", 500, 60'000, 1});
         std::promise<void> arrived;
         std::once_flag arrivedOnce;
         standin().setRequestObserver([&](const LoggedRequest& request) {

@@ -14,9 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <unistd.h> // environ, with the GNU extensions the compilers turn on
 
 // A D-Bus session bus of its own: a dbus-daemon started for the test (or benchmark) and ended
 // with it, so nothing on the user's own session bus is touched. Its configuration lists no

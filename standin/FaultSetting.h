@@ -19,7 +19,7 @@
 //                     carried out
 // Faults below HTTP (a refused connection, an untrusted certificate) are states of a server's
 // port: see StandinServer::setListenerState().
-struct FaultSpec {
+struct FaultSetting {
     std::string kind;
     int status = 500;
     int delayMs = 0;
