@@ -5,16 +5,18 @@
 // itself, for a charset that keeps ASCII bytes); an answer that cannot be read never counts. When
 // it is not done the user gets one message that fits the command's buffer, is well-formed UTF-8,
 // and quotes the answer in the command's own words: whole when it fits, else its start and a
-// visible "...". The add and the delete are judged alike by both checks.
+// visible "...".
+// The answer is read once and judged as text: reading it is most of the cost of an input, and
+// the checks that take the whole HTTP answer only read it and hand the text on (the unit tests
+// hold them to that).
 //
-// fuzz: -max_len=16384 (twice what fills the largest message and cuts it)
+// fuzz: -max_len=9000 (a little more than fills the largest message and cuts it)
 // The largest message buffer is 4 KiB; a UTF-16 body takes 8 KiB to fill it, and anything longer
 // is only cut at the same place, at more cost per input.
 
 #include "FuzzSupport.h"
 
 #include "net/HttpTransport.h"
-#include "service/ChangeAnswer.h"
 #include "service/CommandAnswer.h"
 #include "service/ServiceCall.h"
 #include "service/ServiceCommand.h"
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (readable && declared.keepsAsciiBytes)
         check(marked == (response.body.find(rules.successMarker) != std::string::npos));
 
-    const CommandAnswerCheck answer = checkCommandAnswer(command, response);
+    const CommandAnswerCheck answer = checkCommandAnswerText(command, text);
     check(answer.readable == readable.has_value());
     check(answer.confirmed == marked);
     check(answer.message.has_value() == !marked);
@@ -114,13 +116,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (!marked)
         checkQuotingMessage(rules, *answer.message, *readable);
 
-    if (command == ServiceCommand::Add || command == ServiceCommand::Delete) {
-        const ChangeAnswer change = judgeChangeAnswer(command, response);
-        check(change.confirmed == marked);
-        check(change.confirmed == change.message.empty());
-        check(change.message.size() < rules.messageBuffer && fuzz::validUtf8(change.message));
-        if (readable && !marked)
-            check(change.message == *answer.message);
-    }
     return 0;
 }

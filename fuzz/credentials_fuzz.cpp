@@ -9,6 +9,10 @@
 //   characters only, and what the dialog shows of a remembered value is the value itself.
 // - The input is a service address and a user name: the secret store's key tells every account
 //   apart and is never the old shared key.
+// The file's rules are checked on its bytes for every input. Going through a real file (writing
+// it, reading it back, the writer's replace-by-rename) takes some twenty system calls, several
+// times the cost of everything else here, so one input in 16, chosen by its length, also goes
+// through the disk and must give what its bytes gave.
 //
 // fuzz: -max_len=70000 (files longer than the 64 KiB the reader looks at)
 
@@ -92,14 +96,18 @@ bool onlyEncodedBytes(std::string_view text) {
 }
 
 void checkFileAsFound(std::string_view file) {
-    const std::string path = scratch().file("found.ini");
-    fuzz::writeFile(path, file);
-    const std::optional<RememberedLogin> login = readCredentialsFile(path);
+    const std::optional<RememberedLogin> login = parseCredentialsText(file);
     check(sameLogin(login, expectedLogin(file)));
     if (login) {
         check(!login->userName.empty() && login->userName.size() <= kMaxCredentialsWordBytes);
         check(onlyEncodedBytes(login->userName));
     }
+}
+
+void checkFileOnDisk(std::string_view file) {
+    const std::string path = scratch().file("found.ini");
+    fuzz::writeFile(path, file);
+    check(sameLogin(readCredentialsFile(path), parseCredentialsText(file)));
 }
 
 void checkScrambling(std::string_view line) {
@@ -109,19 +117,23 @@ void checkScrambling(std::string_view line) {
 
 // A user name as the dialog makes it and the writer stores it comes back from the file as it
 // was. (Files of the older two-line form, a password in them, are among the files as found.)
-void checkRememberedLogin(std::string_view typedName) {
+void checkRememberedLogin(std::string_view typedName, bool throughDisk) {
     const std::string userName = UrlEncode(limitTypedValue(typedName));
     check(isUrlEncodedText(userName));
     for (char c : ScrambleLine(userName))
         check(c != '\0' && !isBlank(c) && static_cast<unsigned char>(c) < 0x80);
 
-    const std::string path = scratch().file("vemlo.ini");
-    const Status written = writeCredentialsFile(path, userName);
-    check(written.ok() == (userName.size() <= kMaxCredentialsWordBytes));
-    if (written) {
-        // An empty name leaves a file without a word, which is no login.
-        const std::optional<RememberedLogin> login = readCredentialsFile(path);
-        check(userName.empty() ? !login : login && login->userName == userName && !login->password);
+    const Result<std::string> text = credentialsFileText(userName);
+    check(text.ok() == (userName.size() <= kMaxCredentialsWordBytes));
+    if (!text)
+        return;
+    // An empty name leaves a file without a word, which is no login.
+    const std::optional<RememberedLogin> login = parseCredentialsText(*text);
+    check(userName.empty() ? !login : login && login->userName == userName && !login->password);
+    if (throughDisk) {
+        const std::string path = scratch().file("vemlo.ini");
+        check(writeCredentialsFile(path, userName).ok());
+        check(sameLogin(readCredentialsFile(path), login));
     }
 }
 
@@ -154,13 +166,16 @@ void checkSecretKeys(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = fuzz::asText(data, size);
+    const bool throughDisk = size % 16 == 0;
     checkFileAsFound(input);
+    if (throughDisk)
+        checkFileOnDisk(input);
     // A line or a typed value is a few hundred bytes at most: their checks take the input's
     // start, a little more than a typed value may hold, so that a long file costs only its own
     // reading.
     const std::string_view start = input.substr(0, kMaxTypedValueBytes + 64);
     checkScrambling(start);
-    checkRememberedLogin(fuzz::pieces(start, 2)[0]);
+    checkRememberedLogin(fuzz::pieces(start, 2)[0], throughDisk);
     checkTypedValue(start);
     checkSecretKeys(start);
     return 0;

@@ -110,7 +110,11 @@ std::optional<RememberedLogin> readCredentialsFile(const std::string& path) {
     const FileDescriptor fd = openRegularFileForReading(path);
     if (!fd.isOpen())
         return std::nullopt;
-    const std::vector<std::string> words = firstTwoWords(readPrefix(fd.get()));
+    return parseCredentialsText(readPrefix(fd.get()));
+}
+
+std::optional<RememberedLogin> parseCredentialsText(std::string_view fileBytes) {
+    const std::vector<std::string> words = firstTwoWords(fileBytes.substr(0, kMaxBytesScanned));
     if (words.empty())
         return std::nullopt;
 
@@ -131,11 +135,18 @@ bool canOpenCredentialsFile(const std::string& path) {
     return openRegularFileForReading(path).isOpen();
 }
 
-Status writeCredentialsFile(const std::string& path, std::string_view encodedUserName) {
+Result<std::string> credentialsFileText(std::string_view encodedUserName) {
     if (!isUrlEncodedText(encodedUserName))
         return Error{"The user name is not in its encoded form."};
     if (encodedUserName.size() > kMaxCredentialsWordBytes)
         return Error{"The user name is too long to be remembered."};
+    return ScrambleLine(encodedUserName) + "\n";
+}
+
+Status writeCredentialsFile(const std::string& path, std::string_view encodedUserName) {
+    Result<std::string> line = credentialsFileText(encodedUserName);
+    if (!line)
+        return line.error();
 
     // Written beside the target and renamed over it, so a crash or a full disk leaves either the
     // old file or the new one, never half of one.
@@ -147,8 +158,7 @@ Status writeCredentialsFile(const std::string& path, std::string_view encodedUse
     if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0)
         return systemError("Could not protect the credentials file", errno);
 
-    const std::string line = ScrambleLine(encodedUserName) + "\n";
-    if (!writeAll(fd.get(), line))
+    if (!writeAll(fd.get(), *line))
         return systemError("Could not write the credentials file", errno);
     if (::fsync(fd.get()) != 0)
         return systemError("Could not write the credentials file", errno);

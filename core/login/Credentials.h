@@ -37,6 +37,10 @@ struct RememberedLogin {
 // it is). Reads at most the first two words, each cut to 255 bytes.
 std::optional<RememberedLogin> readCredentialsFile(const std::string& path);
 
+// The login that a credentials file of these bytes holds, by the same rules; only the first
+// 64 KiB count, as they are all the reader looks at.
+std::optional<RememberedLogin> parseCredentialsText(std::string_view fileBytes);
+
 // True when the file exists as a regular file and can be opened for reading.
 bool canOpenCredentialsFile(const std::string& path);
 
@@ -44,6 +48,9 @@ bool canOpenCredentialsFile(const std::string& path);
 // permissions. Refuses a name that is not URL-encoded text or longer than a word of the file, so
 // that what is written always reads back unchanged.
 Status writeCredentialsFile(const std::string& path, std::string_view encodedUserName);
+
+// The bytes that writeCredentialsFile puts in the file, or why it refuses the name.
+Result<std::string> credentialsFileText(std::string_view encodedUserName);
 
 // Deletes the file; a file that does not exist is no error.
 Status deleteCredentialsFile(const std::string& path);

@@ -1,16 +1,10 @@
 #include "service/ChangeAnswer.h"
 
-#include "service/ServiceCall.h"
-#include "text/AnswerText.h"
+#include "service/CommandAnswer.h"
+
+#include <utility>
 
 ChangeAnswer judgeChangeAnswer(ServiceCommand command, const HttpResponse& response) {
-    const CommandAnswerRules& rules = answerRulesFor(command);
-    // An answer over its size limit or that could not be decompressed arrives empty: it is
-    // unreadable, not an answer that says nothing.
-    const Result<std::string> text = readAnswerText(response);
-    if (!text)
-        return {false, std::string(rules.unreadableText)};
-    if (hasMarker(*text, rules.successMarker))
-        return {true, {}};
-    return {false, quoteAnswer(rules.missingMarkerText, *text, rules.messageBuffer)};
+    CommandAnswerCheck check = checkCommandAnswer(command, response);
+    return {check.confirmed, std::move(check.message).value_or(std::string())};
 }

@@ -4,8 +4,13 @@
 #include "text/AnswerText.h"
 
 CommandAnswerCheck checkCommandAnswer(ServiceCommand command, const HttpResponse& response) {
+    // An answer over its size limit or that could not be decompressed arrives empty: it is
+    // unreadable, not an answer that says nothing.
+    return checkCommandAnswerText(command, readAnswerText(response));
+}
+
+CommandAnswerCheck checkCommandAnswerText(ServiceCommand command, const Result<std::string>& text) {
     const CommandAnswerRules& rules = answerRulesFor(command);
-    const Result<std::string> text = readAnswerText(response);
     CommandAnswerCheck check;
     if (!text) {
         check.readable = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "net/HttpTransport.h"
 #include "service/ServiceCommand.h"
 
@@ -18,3 +19,6 @@ struct CommandAnswerCheck {
 // The common handling of an answer: decoded to the program's text, searched for the command's
 // marker; the quoting message keeps within the command's message buffer.
 CommandAnswerCheck checkCommandAnswer(ServiceCommand command, const HttpResponse& response);
+
+// The same for an answer already read as text, or that could not be read (`text` holds why).
+CommandAnswerCheck checkCommandAnswerText(ServiceCommand command, const Result<std::string>& text);

@@ -75,6 +75,7 @@ TEST_F(CredentialsFileTest, EncodedUserNamesComeBackUnchanged) {
 
         const std::string raw = readRaw();
         EXPECT_EQ(raw, ScrambleLine(encoded) + "\n");
+        EXPECT_EQ(raw, credentialsFileText(encoded).value());
         EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(folderEntries(), std::vector<std::string>{"vemlo.ini"}) << "no temporary left";
@@ -121,6 +122,13 @@ TEST_P(CredentialsReadTest, ReadsTheWordsItMay) {
         EXPECT_EQ(login->password, c.password);
     }
     EXPECT_EQ(readRaw(), c.content) << "reading never changes the file";
+
+    const auto fromText = parseCredentialsText(c.content);
+    ASSERT_EQ(fromText.has_value(), login.has_value()) << "the bytes read as the file does";
+    if (fromText) {
+        EXPECT_EQ(fromText->userName, login->userName);
+        EXPECT_EQ(fromText->password, login->password);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
