@@ -1,8 +1,11 @@
 // Main and mirror list answers from the service, merged as a refresh merges them. The first
 // byte chooses comments and whether a mirror answer exists; the next two give where the input
 // splits into the main and the mirror answer. Checks the merge against one that searches the
-// mirror answer once per snipe, on every input.
+// mirror answer once per snipe, on every input: the two differ only in how they find the mirror
+// records, so the merge runs once and each of its searches is answered by both ways and must
+// get the same answer (a second whole merge cost as much again for nothing more).
 
+#include "lists/FirstOccurrences.h"
 #include "lists/ListMerge.h"
 #include "table/SnipeTable.h"
 
@@ -11,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3)
@@ -24,21 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SharedAnswer mirror =
         mirrorAnswered ? shareAnswer(std::string(text + split, rest - split)) : nullptr;
 
-    const Result<MergedList> fast = mergeSnipeLists(main, mirror, includeComments, 1'700'000'000);
-    const Result<MergedList> slow =
-        mergeSnipeListsWith(main, mirror, includeComments, 1'700'000'000, literalFirstOccurrences);
-    if (fast.ok() != slow.ok())
-        __builtin_trap();
-    if (!fast.ok())
-        return 0;
-    if (fast->rows.size() != slow->rows.size() || fast->droppedCount != slow->droppedCount)
-        __builtin_trap();
-    for (std::size_t i = 0; i < fast->rows.size(); ++i) {
-        const MergedRow& a = fast->rows[i];
-        const MergedRow& b = slow->rows[i];
-        if (a.cells != b.cells || a.mirrorOffset != b.mirrorOffset || a.comment != b.comment)
+    const MirrorLookup bothWays = [](const std::vector<std::string_view>& keys,
+                                     std::string_view mirrorText) {
+        std::vector<std::size_t> found = firstOccurrences(keys, mirrorText);
+        if (found != literalFirstOccurrences(keys, mirrorText))
             __builtin_trap();
-        for (std::string_view cell : a.cells) {
+        return found;
+    };
+    const Result<MergedList> merged =
+        mergeSnipeListsWith(main, mirror, includeComments, 1'700'000'000, bothWays);
+    if (!merged.ok())
+        return 0;
+    for (const MergedRow& row : merged->rows) {
+        for (std::string_view cell : row.cells) {
             if (cell.size() > 2 * kMaxFieldBytes + 1)
                 __builtin_trap();
         }
@@ -47,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto table = std::make_unique<SnipeTable>();
     if (includeComments)
         table->useCommentColumn();
-    table->rebuild(*fast);
-    if (table->NextRow.load() != static_cast<int>(fast->rows.size()) + 1)
+    table->rebuild(*merged);
+    if (table->NextRow.load() != static_cast<int>(merged->rows.size()) + 1)
         __builtin_trap();
     return 0;
 }
