@@ -4,6 +4,12 @@
 // mirror answer once per snipe, on every input: the two differ only in how they find the mirror
 // records, so the merge runs once and each of its searches is answered by both ways and must
 // get the same answer (a second whole merge cost as much again for nothing more).
+//
+// fuzz: -max_len=8192 (a hundred rows and their mirror records)
+// Every way a row and its mirror record pair up shows within a few rows; the table's limit of
+// 4,095 rows takes over 200 KiB of list, which no input here could reach, and is the unit tests'
+// and the merge benchmark's case. Longer inputs only cost more: at up to 64 KiB the rate fell to
+// about 7,000 executions a second.
 
 #include "lists/FirstOccurrences.h"
 #include "lists/ListMerge.h"
