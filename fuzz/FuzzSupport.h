@@ -68,6 +68,14 @@ inline std::vector<std::string_view> pieces(std::string_view input, std::size_t 
     return out;
 }
 
+// Whether an input also goes through a real file. Writing and reading a file costs several times
+// the checks on its bytes, so the targets that read files send one input in 16 through the disk;
+// it is chosen by the input's length, so an input found this way takes the same path when it is
+// run again.
+inline bool throughDisk(std::size_t inputSize) {
+    return inputSize % 16 == 0;
+}
+
 // A folder of this process's own, on a memory file system where there is one, emptied and
 // removed when the process ends normally. Its files are overwritten input after input rather
 // than removed each time: creating and removing a file costs more than the reading under test.

@@ -5,8 +5,8 @@
 // upload sends, in as many pieces as the line count says. A file over the bound is refused with
 // a message naming it; one within it reads as its bytes do.
 // The text and its pieces are checked for every input. Opening a real file (writing it, then
-// the upload's open and read) costs several times all the rest, so one input in 16, chosen by
-// its length, also goes through the disk with its bound.
+// the upload's open and read) costs several times all the rest, so only the inputs
+// fuzz::throughDisk picks also go through the disk with their bound.
 //
 // fuzz: -max_len=4096 (eight pieces of the longest kind)
 // A piece is at most 511 bytes and each bound is set around the file's own size, so a few
@@ -102,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string_view bytes = fuzz::asText(data + 1, size - 1);
-    // The text is checked as the file gave it, or, for a file its bound refused or one left on
-    // the disk, as its bytes give it: both readings are checked, and each input's text is made
-    // once.
-    const bool throughDisk = size % 16 == 0;
-    std::optional<UploadFile> opened = throughDisk ? openedWithin(bytes, data[0]) : std::nullopt;
+    // The text is checked as the file gave it, or, for a file its bound refused or an input not
+    // sent through the disk, as its bytes give it: both readings are checked, and each input's
+    // text is made once.
+    std::optional<UploadFile> opened =
+        fuzz::throughDisk(size) ? openedWithin(bytes, data[0]) : std::nullopt;
     const UploadFile file = opened ? std::move(*opened) : UploadFile::fromBytes(bytes);
     checkText(file, bytes);
     checkPieces(file);

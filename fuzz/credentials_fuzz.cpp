@@ -11,8 +11,8 @@
 //   apart and is never the old shared key.
 // The file's rules are checked on its bytes for every input. Going through a real file (writing
 // it, reading it back, the writer's replace-by-rename) takes some twenty system calls, several
-// times the cost of everything else here, so one input in 16, chosen by its length, also goes
-// through the disk and must give what its bytes gave.
+// times the cost of everything else here, so only the inputs fuzz::throughDisk picks also go
+// through the disk, and must give what their bytes gave.
 //
 // fuzz: -max_len=70000 (files longer than the 64 KiB the reader looks at)
 
@@ -166,7 +166,7 @@ void checkSecretKeys(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = fuzz::asText(data, size);
-    const bool throughDisk = size % 16 == 0;
+    const bool throughDisk = fuzz::throughDisk(size);
     checkFileAsFound(input);
     if (throughDisk)
         checkFileOnDisk(input);

@@ -1,7 +1,6 @@
 #include "service/CommandAnswer.h"
 
 #include "service/ServiceCall.h"
-#include "text/AnswerText.h"
 
 CommandAnswerCheck checkCommandAnswer(ServiceCommand command, const HttpResponse& response) {
     // An answer over its size limit or that could not be decompressed arrives empty: it is
